@@ -1,0 +1,38 @@
+// karvela: the timetabling application.
+#include <QApplication>
+#include <QFontDatabase>
+#include <cstdio>
+#include <cstring>
+
+#include "app/ini_settings.h"
+#include "app/main_window.h"
+#include "app/message_box_prompter.h"
+#include "app/start.h"
+#include "common/version.h"
+
+int main(int argc, char** argv) {
+    for (int i = 1; i < argc; ++i) {
+        if (std::strcmp(argv[i], "--version") == 0) {
+            std::printf("%s\n", karvela::kVersionText);
+            return 0;
+        }
+    }
+    QApplication qapp(argc, argv);
+    QApplication::setApplicationName("Karvela");
+    QApplication::setApplicationDisplayName("Karvela");
+
+    const QStringList args = QApplication::arguments();
+    const QString fileArgument = args.size() > 1 ? args.at(1) : QString();
+    auto app = karvela::app::startApplication(fileArgument, std::make_unique<karvela::app::MessageBoxPrompter>());
+    if (!app) return 1;
+
+    auto& window = *app->window;
+    const auto& ini = *app->ini;
+    if (!ini.windowMaximized && ini.width > 0 && ini.height > 0) {
+        window.setGeometry(ini.left, ini.top, ini.width, ini.height);
+        window.show();
+    } else {
+        window.showMaximized();
+    }
+    return QApplication::exec();
+}

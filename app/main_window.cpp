@@ -1,0 +1,420 @@
+#include "app/main_window.h"
+
+#include <QAction>
+#include <QApplication>
+#include <QCloseEvent>
+#include <QFileInfo>
+#include <QGridLayout>
+#include <QHBoxLayout>
+#include <QLabel>
+#include <QPushButton>
+#include <QStatusBar>
+#include <QTabBar>
+#include <QTabWidget>
+#include <QToolButton>
+#include <QUrl>
+#include <QVBoxLayout>
+
+#include "app/app_paths.h"
+#include "app/desktop.h"
+#include "common/prompter.h"
+#include "common/version.h"
+#include "session/session.h"
+#include "store/database.h"
+
+namespace karvela::app {
+
+namespace {
+
+struct TabInfo {
+    TabId id;
+    const char* objectName;
+    const char* caption;
+};
+
+const TabInfo kTabs[] = {
+    {TabId::Home, "tabHome", "0.欢迎使用"}, {TabId::Ban, "tabBan", "1.班级"},
+    {TabId::KeJie, "tabKeJie", "2.课节"},   {TabId::Kemu, "tabKemu", "3.科目"},
+    {TabId::Tea, "tabTea", "4.教师"},       {TabId::Tea2, "tabTea2", "4.教师2"},
+    {TabId::Pai, "tabPai", "5.自动排课"},   {TabId::Kb, "tabKb", "课程表"},
+    {TabId::KbAll, "tabKbAll", "总课程表"}, {TabId::RkAll, "tabRkAll", "总任课表"},
+};
+
+struct StepInfo {
+    int step;
+    TabId tab;
+    const char* title;
+    const char* detail;
+};
+
+const StepInfo kSteps[] = {
+    {1, TabId::Ban, "1.班级", "年级与班级"},     {2, TabId::KeJie, "2.课节", "上课日与节次"},
+    {3, TabId::Kemu, "3.科目", "科目与周课时"},  {4, TabId::Tea2, "4.教师", "教师与任课"},
+    {5, TabId::Pai, "5.自动排课", "开始排课"},   {6, TabId::Kb, "6.课程表", "查看与调整"},
+};
+
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+const char* kHomeStyle = R"(
+QWidget#tabHome { background: #f6f8fb; }
+QToolButton[step="true"] {
+    background: white; border: 1px solid #c9d3e0; border-radius: 10px;
+    padding: 14px 10px; font-size: 15pt; color: #1f3b63; min-width: 120px; min-height: 90px;
+}
+QToolButton[step="true"]:hover { background: #e8f0fb; border-color: #5b8bd0; }
+QToolButton[step="true"]:disabled { color: #a0a8b4; background: #eef1f5; border-color: #dde3ea; }
+QPushButton[clear="true"] { border: none; color: #b03a2e; text-decoration: underline; background: transparent; }
+QLabel#lblNotScheduled { color: #d0312d; font-weight: bold; font-size: 12pt; }
+QLabel#lblTitle { font-size: 22pt; color: #1f3b63; }
+QLabel#lblDataFile, QLabel#lblUser { color: #2a5599; }
+)";
+
+}  // namespace
+
+MainWindow::MainWindow(session::Session& session, IniSettings& ini, Prompter& prompter, QWidget* parent)
+    : QMainWindow(parent), session_(session), ini_(ini), prompter_(prompter) {
+    setObjectName("Form1");
+    setWindowTitle("Karvela");
+    buildUi();
+    // tmr1 keeps the floating cell editors of the editors aligned with their row;
+    // the editors connect to it. tmrChkVer belongs to the version check.
+    tmr1_.setInterval(100);
+    tmr1_.setObjectName("tmr1");
+    tmrChkVer_.setObjectName("tmrChkVer");
+    showOnly(TabId::Home);
+}
+
+MainWindow::~MainWindow() = default;
+
+void MainWindow::buildUi() {
+    auto* central = new QWidget(this);
+    auto* layout = new QVBoxLayout(central);
+    layout->setContentsMargins(6, 6, 6, 0);
+
+    auto* bar = new QHBoxLayout;
+    btnSave_ = new QPushButton("保存", central);
+    btnSave_->setObjectName("btnSave");
+    btnSave_->setToolTip("保存数据(Ctrl+S)");
+    btnCancel_ = new QPushButton("退回", central);
+    btnCancel_->setObjectName("btnCancel");
+    btnHelp_ = new QPushButton("帮助", central);
+    btnHelp_->setObjectName("btnHelp");
+    btnClose_ = new QPushButton("关闭", central);
+    btnClose_->setObjectName("btnClose");
+    bar->addWidget(btnSave_);
+    bar->addWidget(btnCancel_);
+    bar->addStretch();
+    bar->addWidget(btnHelp_);
+    bar->addWidget(btnClose_);
+    layout->addLayout(bar);
+
+    tabs_ = new QTabWidget(central);
+    tabs_->setObjectName("tabMain");
+    tabs_->setDocumentMode(true);
+    for (const auto& t : kTabs) {
+        QWidget* page;
+        if (t.id == TabId::Home) {
+            page = buildHomePage();
+        } else {
+            // Until its editor is plugged in, a tab shows its caption.
+            page = new QWidget;
+            auto* l = new QVBoxLayout(page);
+            auto* caption = new QLabel(t.caption, page);
+            caption->setAlignment(Qt::AlignCenter);
+            caption->setStyleSheet("font-size: 20pt; color: #7a8696;");
+            l->addWidget(caption);
+        }
+        page->setObjectName(t.objectName);
+        tabs_->addTab(page, t.caption);
+        pages_[t.id] = page;
+    }
+    layout->addWidget(tabs_, 1);
+    setCentralWidget(central);
+
+    lblStatus_ = new QLabel(this);
+    lblStatus_->setObjectName("lblStatus");
+    statusBar()->addWidget(lblStatus_, 1);
+
+    connect(btnSave_, &QPushButton::clicked, this, &MainWindow::btnSaveClick);
+    connect(btnCancel_, &QPushButton::clicked, this, &MainWindow::btnCancelClick);
+    connect(btnHelp_, &QPushButton::clicked, this, &MainWindow::showHelp);
+    connect(btnClose_, &QPushButton::clicked, this, &MainWindow::close);
+
+    auto* save = new QAction("保存", this);
+    save->setObjectName("actSave");
+    save->setShortcut(QKeySequence("Ctrl+S"));
+    save->setShortcutContext(Qt::WindowShortcut);
+    connect(save, &QAction::triggered, this, [this] {
+        if (visible_ != TabId::Home) btnSaveClick();
+    });
+    addAction(save);
+    auto* help = new QAction("帮助", this);
+    help->setObjectName("actHelp");
+    help->setShortcut(QKeySequence(Qt::Key_F1));
+    connect(help, &QAction::triggered, this, &MainWindow::showHelp);
+    addAction(help);
+}
+
+QWidget* MainWindow::buildHomePage() {
+    auto* page = new QWidget;
+    page->setStyleSheet(kHomeStyle);
+    auto* outer = new QVBoxLayout(page);
+    outer->setContentsMargins(30, 20, 30, 20);
+
+    auto* title = new QLabel("Karvela 排课", page);
+    title->setObjectName("lblTitle");
+    outer->addWidget(title);
+    auto* subtitle = new QLabel("按照下面的步骤，依次录入学校的基本数据，然后自动排课。", page);
+    outer->addWidget(subtitle);
+    outer->addSpacing(20);
+
+    auto* grid = new QGridLayout;
+    grid->setHorizontalSpacing(10);
+    int column = 0;
+    for (const auto& s : kSteps) {
+        if (column > 0) {
+            auto* arrow = new QLabel("→", page);
+            arrow->setStyleSheet("font-size: 18pt; color: #8aa0bd;");
+            grid->addWidget(arrow, 0, column++, Qt::AlignCenter);
+        }
+        auto* b = new QToolButton(page);
+        b->setObjectName(QString("btnStep%1").arg(s.step));
+        b->setProperty("step", true);
+        b->setText(QString("%1\n%2").arg(s.title, s.detail));
+        b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+        b->setSizePolicy(QSizePolicy::Expanding, QSizePolicy::Fixed);
+        connect(b, &QToolButton::clicked, this, [this, step = s.step] { enterStep(step); });
+        stepButtons_[s.step] = b;
+        grid->addWidget(b, 0, column);
+        if (s.step != 5) {
+            auto* c = new QPushButton("清除", page);
+            c->setObjectName(QString("btnClear%1").arg(s.step));
+            c->setProperty("clear", true);
+            c->setCursor(Qt::PointingHandCursor);
+            connect(c, &QPushButton::clicked, this, [this, step = s.step] { clearStep(step); });
+            clearButtons_[s.step] = c;
+            grid->addWidget(c, 1, column, Qt::AlignCenter);
+        }
+        if (s.step == 6) {
+            lblNotScheduled_ = new QLabel("未排！", page);
+            lblNotScheduled_->setObjectName("lblNotScheduled");
+            grid->addWidget(lblNotScheduled_, 2, column, Qt::AlignCenter);
+        }
+        ++column;
+    }
+    outer->addLayout(grid);
+    outer->addStretch(1);
+
+    auto* info = new QGridLayout;
+    info->addWidget(new QLabel("数据文件：", page), 0, 0);
+    lblDataFile_ = new QLabel(page);
+    lblDataFile_->setObjectName("lblDataFile");
+    lblDataFile_->setCursor(Qt::PointingHandCursor);
+    lblDataFile_->setTextInteractionFlags(Qt::NoTextInteraction);
+    lblDataFile_->installEventFilter(this);
+    info->addWidget(lblDataFile_, 0, 1);
+    info->addWidget(new QLabel("用户：", page), 1, 0);
+    lblUser_ = new QLabel(page);
+    lblUser_->setObjectName("lblUser");
+    info->addWidget(lblUser_, 1, 1);
+    info->setColumnStretch(1, 1);
+    outer->addLayout(info);
+
+    return page;
+}
+
+void MainWindow::setEditorTab(TabId id, QWidget* page, EditorTab* logic) {
+    const int index = tabs_->indexOf(pages_[id]);
+    QWidget* old = pages_[id];
+    for (const auto& t : kTabs)
+        if (t.id == id) page->setObjectName(t.objectName);
+    tabs_->removeTab(index);
+    tabs_->insertTab(index, page, old ? tabs_->tabText(index) : QString());
+    for (const auto& t : kTabs)
+        if (t.id == id) tabs_->setTabText(index, t.caption);
+    delete old;
+    pages_[id] = page;
+    logic_[id] = logic;
+    showOnly(visible_);
+}
+
+bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
+    // A click on the data file label shows the file selected in the file manager.
+    if (watched == lblDataFile_ && event->type() == QEvent::MouseButtonRelease) {
+        if (!session_.currentFile().empty()) showInFileManager(q(session_.currentFile()));
+        return true;
+    }
+    return QMainWindow::eventFilter(watched, event);
+}
+
+QWidget* MainWindow::tabPage(TabId id) const { return pages_.value(id, nullptr); }
+
+void MainWindow::showOnly(TabId id) {
+    visible_ = id;
+    for (auto it = pages_.begin(); it != pages_.end(); ++it) {
+        const int index = tabs_->indexOf(it.value());
+        tabs_->setTabVisible(index, it.key() == id);
+    }
+    tabs_->setCurrentWidget(pages_[id]);
+    const bool home = id == TabId::Home;
+    btnSave_->setVisible(!home);
+    btnCancel_->setVisible(!home);
+    btnClose_->setVisible(home);
+}
+
+void MainWindow::dataFileOpened() {
+    const QString file = q(session_.currentFile());
+    setWindowTitle(QString("Karvela") + kVersionText + "    (" + file + ")");
+    lblDataFile_->setText(file);
+    lblDataFile_->setToolTip(file);
+    updateUserLabel();
+    applyHomeView();
+}
+
+void MainWindow::updateUserLabel() {
+    const auto& u = session_.user;
+    lblUser_->setText(q(u.name) + (u.type == session::UserType::Viewer ? "（浏览者）" : "（操作员）"));
+}
+
+void MainWindow::refreshHome() {
+    if (!session_.isOpen()) return;
+    try {
+        session_.LoadMain();
+    } catch (const std::exception& e) {
+        prompter_.inform("提示", e.what(), Severity::Error);
+    }
+    applyHomeView();
+}
+
+void MainWindow::applyHomeView() {
+    const auto view = session_.homeView();
+    for (int s = 1; s <= 6; ++s) {
+        stepButtons_[s]->setEnabled(view.stepEnabled[s]);
+        if (clearButtons_[s]) clearButtons_[s]->setVisible(view.clearVisible[s]);
+    }
+    lblNotScheduled_->setVisible(view.notScheduledVisible);
+    lblStatus_->setText(q(view.statusText));
+    updateUserLabel();
+}
+
+void MainWindow::enterStep(int step) {
+    if (step < 1 || step > 6 || !session_.isOpen()) return;
+    if (!stepButtons_[step]->isEnabled()) return;
+    const TabId tab = kSteps[step - 1].tab;
+    tabs_->setEnabled(false);
+    showOnly(tab);
+    tmrChkVer_.stop();
+    if (EditorTab* logic = logic_.value(tab, nullptr)) {
+        logic->enter();
+        lblStatus_->setText(logic->statusTip());
+    } else {
+        lblStatus_->clear();
+    }
+    tabs_->setEnabled(true);
+    session_.DataDirty = false;
+}
+
+void MainWindow::btnSaveClick() {
+    if (visible_ == TabId::Home) return;
+    if (!session_.canModify()) return;
+    EditorTab* logic = logic_.value(visible_, nullptr);
+    if (!logic) {
+        // A tab without an editor has nothing to store.
+        session_.DataDirty = false;
+        return;
+    }
+    // A failed save keeps DataDirty, so that leaving or closing still asks.
+    if (logic->save()) session_.DataDirty = false;
+}
+
+void MainWindow::btnCancelClick() {
+    if (visible_ == TabId::Home) return;
+    if (session_.DataDirty) {
+        switch (ShowMyMsg(prompter_, "save", "是否保存", "已修改过，是否保存？")) {
+            case SaveAnswer::Save:
+                btnSaveClick();
+                if (session_.DataDirty) return;
+                break;
+            case SaveAnswer::NoSave: session_.DataDirty = false; break;
+            case SaveAnswer::Cancel: return;
+        }
+    }
+    actFormBackExecute();
+}
+
+void MainWindow::actFormBackExecute() {
+    if (EditorTab* logic = logic_.value(visible_, nullptr)) logic->leave();
+    showOnly(TabId::Home);
+    refreshHome();
+}
+
+void MainWindow::clearStep(int step) {
+    session_.clearStep(step);
+    applyHomeView();
+}
+
+QString MainWindow::helpPage() const {
+    switch (visible_) {
+        case TabId::Home: return "index";
+        case TabId::Ban: return "1";
+        case TabId::KeJie: return "2";
+        case TabId::Kemu: return "3";
+        case TabId::Tea: return "4";
+        case TabId::Tea2: return "4_n";
+        case TabId::Pai: return "5";
+        case TabId::Kb:
+        case TabId::KbAll:
+        case TabId::RkAll: return temporaryTimetableOpen ? "22" : "6";
+    }
+    return "index";
+}
+
+QUrl MainWindow::helpUrl() const { return QUrl::fromLocalFile(AppPaths::helpDir() + "/" + helpPage() + ".html"); }
+
+void MainWindow::showHelp() { openUrl(helpUrl()); }
+
+void MainWindow::closeEvent(QCloseEvent* event) {
+    const bool tmr1Was = tmr1_.isActive();
+    const bool chkVerWas = tmrChkVer_.isActive();
+    tmr1_.stop();
+    tmrChkVer_.stop();
+    closingInProgress_ = true;
+    auto refuse = [&] {
+        if (tmr1Was) tmr1_.start();
+        if (chkVerWas) tmrChkVer_.start();
+        closingInProgress_ = false;
+        event->ignore();
+    };
+    bool allow = false;
+    if (session_.DataDirty) {
+        btnCancelClick();
+        if (session_.DataDirty) return refuse();
+        allow = session_.TempDataOpen && saveHistoryBack ? saveHistoryBack() != 0 : true;
+    } else if (forcedExit) {
+        allow = true;
+    } else if (session_.TempDataOpen && saveHistoryBack) {
+        allow = saveHistoryBack() != 0;
+    } else {
+        allow = prompter_.askOkCancel("退出", "确定要退出Karvela吗？");
+    }
+    if (!allow) return refuse();
+    if (!forcedExit) {
+        ini_.windowMaximized = isMaximized();
+        if (!isMaximized()) {
+            ini_.width = width();
+            ini_.height = height();
+            ini_.left = x();
+            ini_.top = y();
+        }
+        ini_.pathsValid = session_.PathsValid;
+        ini_.recentFiles.clear();
+        for (const auto& f : session_.recentFiles.entries()) ini_.recentFiles << q(f);
+        SaveIni(ini_);
+    }
+    closingInProgress_ = false;
+    // FormClose: let the data file go and sign it.
+    session_.closeDataFile();
+    event->accept();
+}
+
+}  // namespace karvela::app

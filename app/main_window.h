@@ -1,0 +1,109 @@
+// MainWindow: the hub. A home page leads through the six steps of the work; each
+// step is a tab, exactly one tab is visible at a time; "退回" returns home (asking
+// about unsaved changes), Ctrl+S saves the visible tab, F1 opens its help page.
+// The window holds no data of its own: everything lives in the Session.
+#pragma once
+
+#include <QMainWindow>
+#include <QMap>
+#include <QPointer>
+#include <QTimer>
+#include <functional>
+
+#include "app/editor_tab.h"
+#include "app/ini_settings.h"
+
+class QLabel;
+class QPushButton;
+class QTabWidget;
+class QToolButton;
+
+namespace karvela {
+class Prompter;
+namespace session {
+class Session;
+}
+}  // namespace karvela
+
+namespace karvela::app {
+
+class MainWindow : public QMainWindow {
+    Q_OBJECT
+public:
+    MainWindow(session::Session& session, IniSettings& ini, Prompter& prompter, QWidget* parent = nullptr);
+    ~MainWindow() override;
+
+    session::Session& session() { return session_; }
+    IniSettings& ini() { return ini_; }
+    Prompter& prompter() { return prompter_; }
+
+    // Plugs a tab's page and logic in (the window takes neither's ownership of logic).
+    void setEditorTab(TabId id, QWidget* page, EditorTab* logic);
+    QWidget* tabPage(TabId id) const;
+    TabId visibleTab() const { return visible_; }
+
+    // Sets the caption and the home page after a data file was opened.
+    void dataFileOpened();
+    // Re-reads the home-page state (LoadMain) and shows it.
+    void refreshHome();
+
+    // The help page of the visible tab ("index", "1" ... "6", "22").
+    QString helpPage() const;
+    QUrl helpUrl() const;
+
+    // Set when the program must end without asking (a failed switch of data file).
+    bool forcedExit = false;
+    // The temporary-data question (0 cancel, 1 discarded, 2 kept); set by the backups.
+    std::function<int()> saveHistoryBack;
+    // The caption shown for a temporary timetable on the timetable tabs (help page "22").
+    bool temporaryTimetableOpen = false;
+
+    QTimer* tmr1() { return &tmr1_; }
+    QTimer* tmrChkVer() { return &tmrChkVer_; }
+    bool closingInProgress() const { return closingInProgress_; }
+
+public slots:
+    void enterStep(int step);
+    void btnSaveClick();
+    void btnCancelClick();
+    void actFormBackExecute();
+    void clearStep(int step);
+    void showHelp();
+
+protected:
+    void closeEvent(QCloseEvent* event) override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildUi();
+    QWidget* buildHomePage();
+    void showOnly(TabId id);
+    void applyHomeView();
+    void updateUserLabel();
+
+    session::Session& session_;
+    IniSettings& ini_;
+    Prompter& prompter_;
+
+    QTabWidget* tabs_ = nullptr;
+    QMap<TabId, QWidget*> pages_;
+    QMap<TabId, EditorTab*> logic_;
+    TabId visible_ = TabId::Home;
+
+    QToolButton* stepButtons_[7] = {};
+    QPushButton* clearButtons_[7] = {};
+    QLabel* lblNotScheduled_ = nullptr;
+    QLabel* lblStatus_ = nullptr;
+    QLabel* lblDataFile_ = nullptr;
+    QLabel* lblUser_ = nullptr;
+    QPushButton* btnSave_ = nullptr;
+    QPushButton* btnCancel_ = nullptr;
+    QPushButton* btnClose_ = nullptr;
+    QPushButton* btnHelp_ = nullptr;
+
+    QTimer tmr1_;
+    QTimer tmrChkVer_;
+    bool closingInProgress_ = false;
+};
+
+}  // namespace karvela::app

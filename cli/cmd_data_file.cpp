@@ -1,0 +1,82 @@
+// karvela-cli new / check: create a data file, check and describe one.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "cli/json.h"
+#include "session/session.h"
+#include "store/data_file.h"
+#include "store/database.h"
+#include "store/file_ops.h"
+
+namespace karvela::cli {
+namespace {
+
+const char* const kBaseTables[] = {"daybd",   "jieshu",   "timebd",    "publictimebd", "gudinbd", "jibd",
+                                   "banbd",   "kemubd",   "kemujieshu", "teabd",       "renkebd", "teshuke",
+                                   "teshutea", "PaiOpt",  "PaiOptJie", "PaiOptDay",    "teaman",  "teawife",
+                                   "kechenbd", "setting", "userbd",    "PrintSetting"};
+
+int runNew(const Args& args) {
+    auto files = args.positional();
+    if (files.size() != 1) {
+        std::fprintf(stderr, "usage: karvela-cli new FILE\n");
+        return kExitBadInput;
+    }
+    const std::string path = absolutePath(files[0]);
+    if (Status st = store::createFreshDataFile(path); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        return kExitBadInput;
+    }
+    std::fprintf(stderr, "created %s\n", path.c_str());
+    return kExitOk;
+}
+
+int runCheck(const Args& args) {
+    auto files = args.positional();
+    if (files.size() != 1) {
+        std::fprintf(stderr, "usage: karvela-cli check FILE [--json]\n");
+        return kExitBadInput;
+    }
+    const std::string path = absolutePath(files[0]);
+    if (!store::fileExists(path)) {
+        std::fprintf(stderr, "文件 \"%s\" 不存在\n", path.c_str());
+        return kExitBadInput;
+    }
+    const store::HeaderKind header = store::readHeaderKind(path);
+    ConsolePrompter prompter;
+    session::Session session(prompter, store::directoryOf(path));
+    if (session.loadDataFile(path).empty()) return kExitBadInput;
+
+    JsonObject tables;
+    for (const char* t : kBaseTables) tables.add(t, session.db()->rowCount(t));
+    const auto& h = session.home;
+    JsonObject home;
+    home.add("HasClasses", h.HasClasses)
+        .add("HasDays", h.HasDays)
+        .add("HasWeeklyPeriods", h.HasWeeklyPeriods)
+        .add("HasTeachers", h.HasTeachers)
+        .add("HasAssignments", h.HasAssignments)
+        .add("HasTimetable", h.HasTimetable);
+    const std::string status = session.homeView().statusText;
+    session.closeDataFile();
+
+    const char* headerText = header == store::HeaderKind::Signed ? "signed" : "sqlite";
+    if (args.has("--json")) {
+        JsonObject out;
+        out.add("file", path).add("header", headerText).addRaw("tables", tables.str()).addRaw("home", home.str());
+        out.add("status", status);
+        std::printf("%s\n", out.str().c_str());
+    } else {
+        std::printf("%s\nheader: %s\n", path.c_str(), headerText);
+        std::printf("%s\n", tables.str().c_str());
+        std::printf("%s\n%s\n", home.str().c_str(), status.c_str());
+    }
+    return kExitOk;
+}
+
+CommandRegistration newCommand({"new", "new FILE", "create an empty data file (base schema, upgraded, signed)", runNew});
+CommandRegistration checkCommand({"check", "check FILE [--json]",
+                                  "check a data file and print its table counts and home-page state", runCheck});
+
+}  // namespace
+}  // namespace karvela::cli

@@ -1,0 +1,67 @@
+// The data file at rest: its identity block, compaction, consistent copies and
+// fresh files.
+//
+// A data file's first 16 bytes hold either SQLite's own header ("SQLite format
+// 3\0") while a program may connect to it, or DataFileSignature while it rests,
+// so that other database tools do not take it for theirs. The block is written
+// only while this process holds no connection to the file: an open connection
+// writes SQLite's header back with its next commit.
+#pragma once
+
+#include <array>
+#include <cstdint>
+#include <string>
+
+#include "common/result.h"
+
+namespace karvela::store {
+
+class Database;
+
+using HeaderBlock = std::array<unsigned char, 16>;
+
+inline constexpr HeaderBlock kSqliteHeader = {'S', 'Q', 'L', 'i', 't', 'e', ' ', 'f',
+                                              'o', 'r', 'm', 'a', 't', ' ', '3', '\0'};
+// The program's identity block: fixed in every build and every file.
+inline constexpr HeaderBlock DataFileSignature = {'K', 'a', 'r', 'v', 'e', 'l', 'a', 0x1A,
+                                                  'k', 'v', 'x', ' ', 'd', 'a', 't', 0x01};
+
+// Files larger than this are compacted when they are opened.
+inline constexpr int64_t kCompactThresholdBytes = 9'000'000;
+
+enum class HeaderKind { Missing, Sqlite, Signed, Foreign };
+
+// What the first 16 bytes of a file are; Missing when it cannot be read or is shorter.
+HeaderKind readHeaderKind(const std::string& path);
+
+// True when the file exists and starts with SQLite's header or DataFileSignature.
+// A nested call while one is running answers false.
+bool checkMDB(const std::string& filename);
+
+// Overwrite bytes 0..15 with DataFileSignature / SQLite's header and flush. A
+// missing file is left alone (ok). Callers must hold no connection to the file.
+Status encrypMDB(const std::string& filename);
+Status uncrypMDB(const std::string& filename);
+
+// When a crash left a hot journal beside `path`, lets SQLite roll it back now so
+// the file holds committed data only. The file's signature state is kept. Does
+// nothing when there is no journal.
+Status recoverHotJournal(const std::string& path);
+
+// Compacts the data file `path` (SQLite header, no open connection) in place:
+// VACUUM INTO "db_temp.dat" beside it, sync, rename over it. Every failure is
+// ignored and leaves the file as it was.
+void compactKvx(const std::string& path);
+
+// Writes a consistent, compact copy of a data file to `dest`, signed at rest.
+// `openConnection`, when given, is a connection to `src` in this process and the
+// copy is taken through it; otherwise `src` must not be open here: a hot journal
+// is rolled back first, then the copy is taken through a connection of its own.
+// `dest` is written through a temporary file beside it and a rename.
+Status copyDataFile(const std::string& src, const std::string& dest, Database* openConnection = nullptr);
+
+// Creates a fresh data file at `path` from the base schema, upgraded and signed,
+// replacing nothing: fails when `path` exists.
+Status createFreshDataFile(const std::string& path);
+
+}  // namespace karvela::store

@@ -1,0 +1,122 @@
+#include "store/file_ops.h"
+
+#include <fcntl.h>
+#include <sys/stat.h>
+#include <unistd.h>
+
+#include <atomic>
+#include <cerrno>
+#include <cstring>
+#include <string>
+
+namespace karvela::store {
+
+namespace {
+std::string errnoText(const std::string& what, const std::string& path) {
+    return what + " " + path + ": " + std::strerror(errno);
+}
+}  // namespace
+
+bool fileExists(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode);
+}
+
+int64_t fileSize(const std::string& path) {
+    struct stat st {};
+    if (::stat(path.c_str(), &st) != 0) return -1;
+    return static_cast<int64_t>(st.st_size);
+}
+
+std::string directoryOf(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    if (pos == std::string::npos) return ".";
+    if (pos == 0) return "/";
+    return path.substr(0, pos);
+}
+
+std::string fileNameOf(const std::string& path) {
+    auto pos = path.find_last_of('/');
+    return pos == std::string::npos ? path : path.substr(pos + 1);
+}
+
+std::string joinPath(const std::string& dir, const std::string& name) {
+    if (dir.empty()) return name;
+    if (dir.back() == '/') return dir + name;
+    return dir + "/" + name;
+}
+
+Status syncPath(const std::string& path) {
+    int fd = ::open(path.c_str(), O_RDONLY | O_CLOEXEC);
+    if (fd < 0) return refuse(errnoText("cannot open", path));
+    int rc = ::fsync(fd);
+    ::close(fd);
+    // Some file systems refuse fsync on a folder; the rename itself is then as
+    // durable as they allow.
+    if (rc != 0 && errno != EINVAL && errno != EBADF) return refuse(errnoText("cannot sync", path));
+    return Status::ok();
+}
+
+Status renameDurably(const std::string& from, const std::string& to) {
+    if (::rename(from.c_str(), to.c_str()) != 0) return refuse(errnoText("cannot rename to", to));
+    return syncPath(directoryOf(to));
+}
+
+std::string temporaryPathBeside(const std::string& path) {
+    static std::atomic<unsigned> counter{0};
+    return joinPath(directoryOf(path), "." + fileNameOf(path) + ".tmp-" + std::to_string(::getpid()) + "-" +
+                                           std::to_string(++counter));
+}
+
+Status copyFileDurably(const std::string& src, const std::string& dest) {
+    int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
+    if (in < 0) return refuse(errnoText("cannot open", src));
+    std::string tmp = temporaryPathBeside(dest);
+    int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
+    if (out < 0) {
+        ::close(in);
+        return refuse(errnoText("cannot create", tmp));
+    }
+    char buffer[1 << 16];
+    bool ok = true;
+    for (;;) {
+        ssize_t n = ::read(in, buffer, sizeof buffer);
+        if (n == 0) break;
+        if (n < 0) {
+            if (errno == EINTR) continue;
+            ok = false;
+            break;
+        }
+        for (ssize_t done = 0; done < n;) {
+            ssize_t w = ::write(out, buffer + done, static_cast<size_t>(n - done));
+            if (w < 0) {
+                if (errno == EINTR) continue;
+                ok = false;
+                break;
+            }
+            done += w;
+        }
+        if (!ok) break;
+    }
+    std::string err = ok ? "" : errnoText("cannot copy to", dest);
+    if (ok && ::fsync(out) != 0) {
+        ok = false;
+        err = errnoText("cannot sync", tmp);
+    }
+    ::close(in);
+    ::close(out);
+    if (!ok) {
+        ::unlink(tmp.c_str());
+        return refuse(err);
+    }
+    Status st = renameDurably(tmp, dest);
+    if (!st) ::unlink(tmp.c_str());
+    return st;
+}
+
+bool removeFile(const std::string& path) {
+    if (::unlink(path.c_str()) == 0) return true;
+    return errno == ENOENT;
+}
+
+}  // namespace karvela::store

@@ -1,0 +1,30 @@
+// The data file's schema: the base tables every data file has, and the upgrade
+// that brings any data file (old or freshly created from the base schema) to the
+// current layout. The upgrade runs each time a file is opened and changes
+// nothing on an up-to-date file.
+#pragma once
+
+#include "common/result.h"
+
+namespace karvela::store {
+
+class Database;
+
+// Creates the base tables (empty) on a new, empty database.
+Status createBaseSchema(Database& db);
+
+// The load-step markers the upgrade passes; `loadStep` holds the last one reached
+// when a statement fails, for the "in use" message.
+namespace upgrade_marker {
+inline constexpr int kKemujieshuOpened = 11, kKemujieshuChecked = 12, kKechenbdOpened = 13,
+                     kKechenbdChecked = 14, kTemporaryTimetables = 15, kInvigilation = 16, kGroups = 17,
+                     kSubjectColours = 21922;
+}
+
+// Runs the schema upgrade in one transaction: either every step applies or none.
+// Period counts of older files (a non-integer kemujieshu.jieshu) are converted
+// to tenths exactly once, because the conversion and the column's new type are
+// committed together.
+Status upgradeSchema(Database& db, int& loadStep);
+
+}  // namespace karvela::store

@@ -1,0 +1,54 @@
+// ScriptedPrompter: answers questions from a script and records every message
+// and question, so tests can check exactly what the user would have seen.
+#pragma once
+
+#include <deque>
+#include <optional>
+#include <string>
+#include <vector>
+
+#include "common/prompter.h"
+
+namespace karvela::test {
+
+struct PromptRecord {
+    enum Kind { Inform, Ask, AskText, ChooseFile } kind;
+    std::string title;
+    std::string text;
+};
+
+class ScriptedPrompter : public Prompter {
+public:
+    // Answers for the coming questions, in order.
+    ScriptedPrompter& answer(Button b);
+    ScriptedPrompter& answerText(std::optional<std::string> text);
+    ScriptedPrompter& answerFile(std::optional<std::string> path);
+
+    void inform(const std::string& title, const std::string& text, Severity severity) override;
+    Button ask(const std::string& title, const std::string& text, const std::vector<Button>& buttons,
+               Button defaultButton) override;
+    std::optional<std::string> askText(const std::string& title, const std::string& prompt,
+                                       const std::string& initial) override;
+    std::optional<std::string> chooseFile(const std::string& title, const std::string& filter, bool forSaving,
+                                          const std::string& initialPath) override;
+
+    const std::vector<PromptRecord>& records() const { return records_; }
+    // The texts shown, in order (messages and questions alike).
+    std::vector<std::string> texts() const;
+    // The text of the last record, "" when none.
+    std::string last() const { return records_.empty() ? std::string() : records_.back().text; }
+    bool saw(const std::string& text) const;
+    void clear() { records_.clear(); }
+    // Questions that were asked while no scripted answer was left (a test fault).
+    int unscripted() const { return unscripted_; }
+    std::size_t pendingAnswers() const { return buttons_.size() + texts_.size() + files_.size(); }
+
+private:
+    std::deque<Button> buttons_;
+    std::deque<std::optional<std::string>> texts_;
+    std::deque<std::optional<std::string>> files_;
+    std::vector<PromptRecord> records_;
+    int unscripted_ = 0;
+};
+
+}  // namespace karvela::test
