@@ -7,6 +7,7 @@
 #include "app/ini_settings.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
+#include "app/tabs.h"
 #include "common/prompter.h"
 #include "session/session.h"
 #include "store/data_file.h"
@@ -50,6 +51,7 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
         }
 
     app->window = std::make_unique<MainWindow>(session, *app->ini, p);
+    installTabs(*app->window);
 
     // Until the login window exists, the default user opens the file directly.
     QString file = startFile(fileArgument, app->ini->recentFiles);
