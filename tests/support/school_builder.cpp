@@ -14,6 +14,8 @@ SchoolBuilder::SchoolBuilder(std::string path) : path_(std::move(path)) {
     auto db = Database::open(path_);
     if (!db) throw std::runtime_error(db.message());
     db_ = std::move(*db);
+    // Building a fixture needs no durability; the code under test opens its own connections.
+    db_->execScript("PRAGMA synchronous=OFF");
 }
 
 SchoolBuilder::~SchoolBuilder() {

@@ -1,0 +1,221 @@
+// Opening a data file: the refusals and their messages, what a failed open
+// leaves behind (nothing changed), compaction of large files, hot journals.
+#include <gtest/gtest.h>
+#include <signal.h>
+#include <sys/stat.h>
+#include <sys/wait.h>
+#include <unistd.h>
+
+#include "session/session.h"
+#include "store/data_file.h"
+#include "store/database.h"
+#include "store/file_ops.h"
+#include "support/school_builder.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_home.h"
+
+namespace karvela::session {
+namespace {
+
+using test::readFileBytes;
+using test::SchoolBuilder;
+using test::ScriptedPrompter;
+using test::TempHome;
+using test::writeFileBytes;
+
+const std::string kNotOurs(const std::string& f) {
+    return "打开数据库文件" + f + "有误，您的数据库文件不是Karvela的数据库文件。";
+}
+
+TEST(OpenDataFile, OpensUnsignsRemembersAndSignsAgainOnClose) {
+    TempHome home;
+    SchoolBuilder b(home.path("school.kvx"));
+    b.standardSchool();
+    const std::string f = b.finish();
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    s.recentFiles.assign({home.path("a.kvx"), f, home.path("b.kvx")});
+    EXPECT_EQ(s.loadDataFile(f), f);
+    EXPECT_TRUE(p.records().empty()) << p.last();
+    EXPECT_EQ(s.currentFile(), f);
+    EXPECT_EQ(store::readHeaderKind(f), store::HeaderKind::Sqlite);
+    EXPECT_EQ(s.recentFiles.entries(), (std::vector<std::string>{f, home.path("a.kvx"), home.path("b.kvx")}));
+    EXPECT_TRUE(s.home.HasClasses && s.home.HasDays && s.home.HasWeeklyPeriods && s.home.HasAssignments);
+    EXPECT_FALSE(s.home.HasTimetable);
+    EXPECT_EQ(s.homeView().statusText, "说明：未排课，点击“开始排课”进行自动排课。");
+    EXPECT_EQ(s.LoadStep, 6);
+    s.closeDataFile();
+    EXPECT_EQ(store::readHeaderKind(f), store::HeaderKind::Signed);
+    EXPECT_FALSE(s.isOpen());
+}
+
+std::string validDataFileBytes(TempHome& home) {
+    SchoolBuilder b(home.path("source.kvx"));
+    b.standardSchool();
+    return readFileBytes(b.finish());
+}
+
+TEST(OpenDataFile, RefusesFilesThatAreNotSoundDataFilesAndLeavesThemUnchanged) {
+    TempHome home;
+    const std::string signature(store::DataFileSignature.begin(), store::DataFileSignature.end());
+    auto inUse = [](int step) { return "要打开的数据文件可能正在使用中。(" + std::to_string(step) + ")"; };
+    struct Case {
+        const char* name;
+        std::string bytes;
+        std::string message;  // "%F" stands for the path
+    };
+    const std::string valid = validDataFileBytes(home);
+    std::vector<Case> cases = {
+        {"empty.kvx", "", "not ours"},
+        {"text.kvx", "这是一个文本文件，不是数据文件。\n", "not ours"},
+        {"truncated.kvx", valid.substr(0, valid.size() / 3), inUse(4)},
+        {"garbage.kvx", signature + std::string(20000, '\x5a'), inUse(4)},
+        {"plain.kvx", "", inUse(11)},
+    };
+    // A plain SQLite file without the base tables: it passes the header check.
+    {
+        auto db = store::Database::open(home.path("plain.kvx"), store::Database::Mode::ReadWriteCreate);
+        (*db)->execScript("CREATE TABLE something(x)");
+    }
+    cases.back().bytes = readFileBytes(home.path("plain.kvx"));
+    for (const auto& c : cases) {
+        const std::string f = home.path(c.name);
+        writeFileBytes(f, c.bytes);
+        ScriptedPrompter p;
+        Session s(p, home.dir());
+        EXPECT_EQ(s.loadDataFile(f), "") << c.name;
+        EXPECT_EQ(p.last(), c.message == "not ours" ? kNotOurs(f) : c.message) << c.name;
+        EXPECT_EQ(readFileBytes(f), c.bytes) << c.name << ": a refused file must stay byte for byte as it was";
+        EXPECT_FALSE(s.isOpen());
+        EXPECT_TRUE(s.recentFiles.empty());
+        EXPECT_FALSE(store::fileExists(f + "-journal")) << c.name;
+    }
+}
+
+TEST(OpenDataFile, AMissingFileGivesNothingAndNoMessage) {
+    TempHome home;
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    EXPECT_EQ(s.loadDataFile(home.path("nope.kvx")), "");
+    EXPECT_TRUE(p.records().empty());
+}
+
+TEST(OpenDataFile, AReadOnlyFileIsMadeWritableAndOpens) {
+    TempHome home;
+    SchoolBuilder b(home.path("ro.kvx"));
+    b.standardSchool();
+    const std::string f = b.finish();
+    ::chmod(f.c_str(), 0444);
+    const std::string before = readFileBytes(f);
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    EXPECT_EQ(s.loadDataFile(f), f);
+    struct stat st {};
+    ::stat(f.c_str(), &st);
+    EXPECT_TRUE(st.st_mode & S_IWUSR);
+    s.closeDataFile();
+    EXPECT_EQ(readFileBytes(f), before);
+}
+
+TEST(OpenDataFile, FilesAboveNineMillionBytesAreCompacted) {
+    TempHome home;
+    // SQLite ignores bytes beyond the page count its header records, so padding
+    // gives files of any exact size with the same content.
+    SchoolBuilder b(home.path("base.kvx"));
+    b.standardSchool();
+    const std::string base = readFileBytes(b.finish());
+    for (const auto& [size, compacted] : {std::pair<int64_t, bool>{9'000'000, false}, {9'000'001, true}}) {
+        const std::string f = home.path("padded" + std::to_string(size) + ".kvx");
+        writeFileBytes(f, base + std::string(static_cast<std::size_t>(size) - base.size(), '\0'));
+        ASSERT_EQ(store::fileSize(f), size);
+        ScriptedPrompter p;
+        Session s(p, home.dir());
+        ASSERT_EQ(s.loadDataFile(f), f) << p.last();
+        EXPECT_EQ(store::fileSize(f) < size, compacted) << size;
+        EXPECT_EQ(s.db()->rowCount("renkebd"), 18);
+        s.closeDataFile();
+    }
+}
+
+TEST(OpenDataFile, AHotJournalIsRolledBackBeforeTheHistoryCopyIsTaken) {
+    TempHome home;
+    SchoolBuilder b(home.path("crashed.kvx"));
+    b.standardSchool();
+    const std::string f = b.finish();
+    ASSERT_TRUE(store::uncrypMDB(f));
+    // A process dies in the middle of a save: the file is left with a hot journal.
+    pid_t child = ::fork();
+    if (child == 0) {
+        auto db = store::Database::open(f);
+        (*db)->execScript("BEGIN; DELETE FROM renkebd; DELETE FROM kemujieshu; UPDATE banbd SET banname='X';");
+        // Push the changed pages out to the file before the transaction ends.
+        (*db)->execScript("PRAGMA cache_spill=ON; PRAGMA cache_size=1;");
+        (*db)->execScript("CREATE TABLE spill(x); INSERT INTO spill SELECT randomblob(3000) FROM "
+                          "(WITH RECURSIVE c(i) AS (SELECT 1 UNION ALL SELECT i+1 FROM c WHERE i<200) SELECT i FROM c);");
+        ::kill(::getpid(), SIGKILL);
+    }
+    int status = 0;
+    ::waitpid(child, &status, 0);
+    ASSERT_TRUE(store::fileExists(f + "-journal"));
+
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    int64_t copiedRenke = -1;
+    s.makeHistoryCopy = [&](const std::string& path) {
+        // A naive byte copy, as any later backup tool might take: it must see committed data only.
+        const std::string copy = home.path("history-copy.kvx");
+        writeFileBytes(copy, readFileBytes(path));
+        EXPECT_FALSE(store::fileExists(path + "-journal"));
+        auto db = store::Database::open(copy);
+        ASSERT_TRUE(db.isOk()) << db.message();
+        copiedRenke = (*db)->rowCount("renkebd");
+    };
+    ASSERT_EQ(s.loadDataFile(f), f) << p.last();
+    EXPECT_EQ(copiedRenke, 18);
+    EXPECT_EQ(s.db()->rowCount("renkebd"), 18);
+    EXPECT_EQ(s.db()->queryText("SELECT banname FROM banbd WHERE banid=1").value_or(""), "1班");
+    EXPECT_FALSE(s.db()->tableExists("spill"));
+}
+
+TEST(OpenDataFile, AskedOnceToFillEmptyShortNames) {
+    TempHome home;
+    SchoolBuilder b(home.path("s.kvx"));
+    b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班"});
+    b.subject("语文", 50).subject("信息技术", 20).teacher("欧阳明远").teacher("李");
+    b.assign(1, 1, 1, 50).assign(2, 1, 2, 20);
+    const std::string f = b.finish();
+    {
+        ScriptedPrompter p;
+        p.answer(Button::Yes);
+        Session s(p, home.dir());
+        ASSERT_EQ(s.loadDataFile(f), f);
+        ASSERT_TRUE(p.saw("发现科目简称、教师简称未填充，是否自动填充？"));
+        EXPECT_EQ(s.db()->queryText("SELECT kemuname2 FROM kemubd WHERE kemuid=2").value_or(""), "信");
+        EXPECT_EQ(s.db()->queryText("SELECT teaname2 FROM teabd WHERE teaid=1").value_or(""), "明远");
+        EXPECT_EQ(s.db()->queryText("SELECT teaname2 FROM teabd WHERE teaid=2").value_or(""), "李");
+        // Returning to the home page does not ask again.
+        s.LoadMain();
+        EXPECT_EQ(p.records().size(), 1u);
+        s.closeDataFile();
+    }
+    ScriptedPrompter again;
+    Session s(again, home.dir());
+    ASSERT_EQ(s.loadDataFile(f), f);
+    EXPECT_TRUE(again.records().empty());
+}
+
+TEST(OpenDataFile, ANestedOpenReturnsAtOnce) {
+    TempHome home;
+    SchoolBuilder b(home.path("s.kvx"));
+    b.standardSchool();
+    const std::string f = b.finish();
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    std::string nested = "not called";
+    s.makeHistoryCopy = [&](const std::string&) { nested = s.loadDataFile(f); };
+    EXPECT_EQ(s.loadDataFile(f), f);
+    EXPECT_EQ(nested, "");
+}
+
+}  // namespace
+}  // namespace karvela::session

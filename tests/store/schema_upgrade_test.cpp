@@ -1,0 +1,141 @@
+// The schema upgrade: what it creates, that it runs exactly once, and that the
+// relations cascade the way the editors rely on.
+#include <gtest/gtest.h>
+
+#include "store/data_file.h"
+#include "store/database.h"
+#include "store/schema.h"
+#include "common/text.h"
+#include "support/temp_home.h"
+
+namespace karvela::store {
+namespace {
+
+using test::TempHome;
+
+std::unique_ptr<Database> freshBase(const std::string& path) {
+    auto db = Database::open(path, Database::Mode::ReadWriteCreate);
+    EXPECT_TRUE(db.isOk());
+    EXPECT_TRUE(createBaseSchema(**db));
+    return std::move(*db);
+}
+
+TEST(SchemaUpgrade, BringsTheBaseSchemaToTheCurrentLayout) {
+    TempHome home;
+    auto db = freshBase(home.path("a.kvx"));
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    for (const char* t : {"kechenbd_list", "kechenbd_tmp", "roombd", "JianKao_List", "JianKao_Room", "JianKao_Ruler",
+                          "JianKao_RulerTeaIsPai", "JianKao_RulerXorKe", "JianKao_SelJiKe", "JianKao_SelRoom",
+                          "JianKao_Tea", "Z_Tea", "Z_Kemu", "Z_TeaMD", "Z_KemuMD", "KemuNearBd", "KemuXorBd",
+                          "KemuColor"})
+        EXPECT_TRUE(db->tableExists(t)) << t;
+    const std::pair<const char*, const char*> columns[] = {
+        {"kechenbd", "ishalf"},        {"kechenbd", "difid"},       {"kechenbd_list", "parentid"},
+        {"kemubd", "roomid"},          {"kemubd", "kemuqz"},        {"kemubd", "jdyz"},
+        {"timebd", "JieName"},         {"JianKao_SelRoom", "TeaNum"}, {"PrintSetting", "FontBold1"},
+        {"PrintSetting", "FontItalicAll2"}, {"publictimebd", "timetxt"}, {"JianKao_RulerTeaIsPai", "jieshu"}};
+    for (const auto& [table, column] : columns) EXPECT_TRUE(db->columnExists(table, column)) << table << "." << column;
+    EXPECT_EQ(db->queryText("SELECT setVar FROM setting WHERE setName='场室'").value_or(""), "显示");
+    EXPECT_EQ(db->queryText("PRAGMA foreign_key_check").value_or(""), "");
+    EXPECT_EQ(step, upgrade_marker::kSubjectColours);
+}
+
+TEST(SchemaUpgrade, AnUpToDateFileExecutesNoDdlAndStaysTheSame) {
+    TempHome home;
+    auto db = freshBase(home.path("a.kvx"));
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    db->execScript("INSERT INTO setting VALUES('x', 'y')");
+    const int64_t version = db->schemaVersion();
+    const int64_t settings = db->rowCount("setting");
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    EXPECT_EQ(db->schemaVersion(), version);
+    EXPECT_EQ(db->rowCount("setting"), settings);  // "场室" is inserted only with roombd
+}
+
+TEST(SchemaUpgrade, OldPeriodCountsBecomeTenthsExactlyOnce) {
+    TempHome home;
+    auto db = freshBase(home.path("old.kvx"));
+    // An older file stored whole periods in a narrower column.
+    db->execScript(
+        "DROP TABLE kemujieshu;"
+        "CREATE TABLE kemujieshu(kemuid integer REFERENCES kemubd(kemuid) ON UPDATE CASCADE ON DELETE CASCADE,"
+        " banid integer REFERENCES banbd(banid) ON UPDATE CASCADE ON DELETE CASCADE, jieshu byte);"
+        "INSERT INTO jibd VALUES(1, '初一'); INSERT INTO banbd VALUES(1, '1班', 1, 0);"
+        "INSERT INTO kemubd VALUES(1, '语文', '语', 0, 0); INSERT INTO teabd VALUES(1, '王', '王', 0);"
+        "INSERT INTO kemujieshu VALUES(1, 1, 5); INSERT INTO renkebd VALUES(0, 1, 1, 1, 4, 0);");
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    EXPECT_EQ(db->queryInt("SELECT jieshu FROM kemujieshu"), 50);
+    EXPECT_EQ(db->queryInt("SELECT jieshu FROM renkebd"), 40);
+    EXPECT_TRUE(equalsNoCase(db->columnType("kemujieshu", "jieshu"), "integer"));
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    EXPECT_EQ(db->queryInt("SELECT jieshu FROM kemujieshu"), 50);
+    EXPECT_EQ(db->queryInt("SELECT jieshu FROM renkebd"), 40);
+    // The rebuilt table still cascades.
+    db->execScript("DELETE FROM banbd");
+    EXPECT_EQ(db->rowCount("kemujieshu"), 0);
+}
+
+TEST(SchemaUpgrade, RelationsCascadeRenumberingAndDeletes) {
+    TempHome home;
+    auto db = freshBase(home.path("a.kvx"));
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    db->execScript(
+        "INSERT INTO daybd VALUES(1, '星期一');"
+        "INSERT INTO jibd VALUES(1, '初一'); INSERT INTO banbd VALUES(1, '1班', 1, 0);"
+        "INSERT INTO kemubd(kemuid, kemuname) VALUES(1, '语文'); INSERT INTO teabd VALUES(1, '王', '王', 0);"
+        "INSERT INTO teabd VALUES(2, '李', '李', 0);"
+        "INSERT INTO teaman VALUES(1, 1); INSERT INTO teawife VALUES(1, 2);"
+        "INSERT INTO kechenbd(kechenid, theday, thejie, theban, thetea, theke) VALUES(1, 1, 1, 1, 1, 1);"
+        "INSERT INTO kechenbd_list(tmpkbid, tmpkbname) VALUES(1, '代课');"
+        "INSERT INTO kechenbd_tmp VALUES(1, 1, 1, 1, 1, 1, 0, 1);"
+        "INSERT INTO Z_Tea VALUES(1, '组'); INSERT INTO Z_TeaMD VALUES(1, 2);");
+    // Renumbering a teacher carries every reference with it.
+    db->execScript("UPDATE teabd SET teaid=teaid+1000");
+    EXPECT_EQ(db->queryInt("SELECT thetea FROM kechenbd"), 1001);
+    EXPECT_EQ(db->queryInt("SELECT thetea FROM kechenbd_tmp"), 1001);
+    EXPECT_EQ(db->queryInt("SELECT man FROM teaman"), 1001);
+    EXPECT_EQ(db->queryInt("SELECT wife FROM teawife"), 1002);
+    EXPECT_EQ(db->queryInt("SELECT TeaId FROM Z_TeaMD"), 1002);
+    // The lessons carry a running number of their own.
+    EXPECT_GT(db->queryInt("SELECT difid FROM kechenbd"), 0);
+    // Deleting a grade empties its classes and everything that hangs on them.
+    db->execScript("DELETE FROM jibd");
+    EXPECT_EQ(db->rowCount("banbd"), 0);
+    EXPECT_EQ(db->rowCount("kechenbd"), 0);
+    EXPECT_EQ(db->rowCount("kechenbd_tmp"), 0);
+    EXPECT_EQ(db->rowCount("kechenbd_list"), 1);
+    db->execScript("DELETE FROM teabd");
+    EXPECT_EQ(db->rowCount("teaman") + db->rowCount("teawife") + db->rowCount("Z_TeaMD"), 0);
+}
+
+TEST(SchemaUpgrade, TeacherPairsThatPointNowhereKeepTheirTableAsItWas) {
+    TempHome home;
+    auto db = freshBase(home.path("a.kvx"));
+    db->execScript("INSERT INTO teaman VALUES(1, 99)");
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    EXPECT_EQ(db->rowCount("teaman"), 1);
+    EXPECT_EQ(db->queryInt("SELECT count(*) FROM pragma_foreign_key_list('teaman')"), 0);
+    EXPECT_EQ(db->queryInt("SELECT count(*) FROM pragma_foreign_key_list('teawife')"), 1);
+}
+
+TEST(SchemaUpgrade, AFileWithoutTheBaseTablesFailsAtTheStepThatNeedsThem) {
+    TempHome home;
+    auto db = Database::open(home.path("plain.db"), Database::Mode::ReadWriteCreate);
+    ASSERT_TRUE(db.isOk());
+    (*db)->execScript("CREATE TABLE something(x)");
+    int step = 0;
+    Status st = upgradeSchema(**db, step);
+    EXPECT_FALSE(st);
+    EXPECT_EQ(step, upgrade_marker::kKemujieshuOpened);
+    // Nothing of the upgrade stays behind.
+    EXPECT_FALSE((*db)->tableExists("kechenbd_list"));
+}
+
+}  // namespace
+}  // namespace karvela::store
