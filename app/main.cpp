@@ -23,7 +23,7 @@ int main(int argc, char** argv) {
 
     const QStringList args = QApplication::arguments();
     const QString fileArgument = args.size() > 1 ? args.at(1) : QString();
-    auto app = karvela::app::startApplication(fileArgument, std::make_unique<karvela::app::MessageBoxPrompter>());
+    auto app = karvela::app::startApplication(fileArgument, std::make_shared<karvela::app::MessageBoxPrompter>());
     if (!app) return 1;
 
     auto& window = *app->window;

@@ -25,7 +25,7 @@ QString startFile(const QString& fileArgument, const QStringList& recentFiles) {
     return AppPaths::inHome("db.dat");
 }
 
-std::unique_ptr<Application> startApplication(const QString& fileArgument, std::unique_ptr<Prompter> prompter) {
+std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter) {
     auto app = std::make_unique<Application>();
     app->prompter = std::move(prompter);
     Prompter& p = *app->prompter;

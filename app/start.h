@@ -20,7 +20,7 @@ class SingleInstance;
 struct IniSettings;
 
 struct Application {
-    std::unique_ptr<Prompter> prompter;
+    std::shared_ptr<Prompter> prompter;
     std::unique_ptr<IniSettings> ini;
     std::unique_ptr<session::Session> session;
     std::unique_ptr<SingleInstance> lock;
@@ -31,7 +31,7 @@ struct Application {
 // Starts the program: returns null when it must end at once (a second instance,
 // no data file that can be opened). `fileArgument` is a data file named on the
 // command line ("open with"); empty to open the last one used.
-std::unique_ptr<Application> startApplication(const QString& fileArgument, std::unique_ptr<Prompter> prompter);
+std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter);
 
 // The file to open at start: `fileArgument` when given, else entry 0 of the recent
 // files, else "db.dat" in the home folder (created from the base schema when missing).

@@ -1,0 +1,186 @@
+// The program's start and the main window, driven offscreen: the home page on an
+// empty file, entering and leaving a step, the save question, the close
+// sequence, help, clears and the single-instance guard.
+#include <QLabel>
+#include <QPushButton>
+#include <QFileInfo>
+#include <QSettings>
+#include <QTabWidget>
+#include <QTest>
+#include <QToolButton>
+
+#include "app/desktop.h"
+#include "app/ini_settings.h"
+#include "store/data_file.h"
+#include "store/database.h"
+#include "support/school_builder.h"
+#include "support/ui/app_fixture.h"
+
+using namespace karvela;
+using karvela::test::AppFixture;
+
+class MainWindowTest : public QObject {
+    Q_OBJECT
+
+    template <typename T>
+    static T* find(app::MainWindow& w, const char* name) {
+        T* widget = w.findChild<T*>(name);
+        if (!widget) qFatal("no widget %s", name);
+        return widget;
+    }
+
+private slots:
+    void homePageOnAnEmptyDefaultFile() {
+        AppFixture f;
+        QVERIFY(f.start());
+        auto& w = f.window();
+        w.show();
+        const QString dbDat = QString::fromStdString(f.home.path("db.dat"));
+        QCOMPARE(w.windowTitle(), "Karvela13.9.0.8    (" + dbDat + ")");
+        QVERIFY(find<QToolButton>(w, "btnStep1")->isEnabled());
+        for (const char* step : {"btnStep2", "btnStep3", "btnStep4", "btnStep5", "btnStep6"})
+            QVERIFY2(!find<QToolButton>(w, step)->isEnabled(), step);
+        for (const char* clear : {"btnClear1", "btnClear2", "btnClear3", "btnClear4", "btnClear6"})
+            QVERIFY2(!find<QPushButton>(w, clear)->isVisible(), clear);
+        QVERIFY(find<QLabel>(w, "lblNotScheduled")->isVisible());
+        QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("说明：请设置班级。"));
+        QCOMPARE(find<QLabel>(w, "lblUser")->text(), QString("默认用户（操作员）"));
+        QVERIFY(find<QPushButton>(w, "btnClose")->isVisible());
+        QVERIFY(!find<QPushButton>(w, "btnSave")->isVisible());
+        // The file was created from the base schema and is in use (SQLite header).
+        QCOMPARE(store::readHeaderKind(f.home.path("db.dat")), store::HeaderKind::Sqlite);
+        QVERIFY(f.prompter().records().empty());
+    }
+
+    void aSecondStartFromTheSameHomeEnds() {
+        AppFixture first;
+        QVERIFY(first.start());
+        auto second = app::startApplication({}, std::make_shared<test::ScriptedPrompter>());
+        QVERIFY(!second);
+        // The guard answered through its own prompter; check with one we keep.
+        auto prompter = std::make_shared<test::ScriptedPrompter>();
+        QVERIFY(!app::startApplication({}, prompter));
+        QCOMPARE(prompter->last(), std::string("请勿重复运行！"));
+    }
+
+    void opensTheFileNamedOnTheCommandLineAndRemembersIt() {
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("初二下学期.kvx"));
+            b.standardSchool();
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.show();
+        for (const char* step : {"btnStep1", "btnStep2", "btnStep3", "btnStep4", "btnStep5", "btnStep6"})
+            QVERIFY2(find<QToolButton>(w, step)->isEnabled(), step);
+        QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("说明：未排课，点击“开始排课”进行自动排课。"));
+        // Files in the home folder are remembered by their bare name.
+        const auto ini = app::LoadIni();
+        QCOMPARE(ini.recentFiles.value(0), QString::fromStdString(file));
+        QSettings raw(app::iniPath(), QSettings::IniFormat);
+        QCOMPARE(raw.value("history_dat/file0").toString(), QString("初二下学期.kvx"));
+    }
+
+    void leavingAStepWithChangesAsksAboutSaving() {
+        AppFixture f;
+        QVERIFY(f.start());
+        auto& w = f.window();
+        w.show();
+        QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
+        QCOMPARE(w.visibleTab(), app::TabId::Ban);
+        QVERIFY(find<QPushButton>(w, "btnSave")->isVisible());
+        QVERIFY(find<QPushButton>(w, "btnCancel")->isVisible());
+        QVERIFY(!find<QPushButton>(w, "btnClose")->isVisible());
+        QVERIFY(!f.session().DataDirty);
+
+        f.session().DataDirty = true;
+        f.prompter().answer(Button::Cancel);
+        QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+        QCOMPARE(f.prompter().records().back().title, std::string("是否保存"));
+        QCOMPARE(f.prompter().last(), std::string("已修改过，是否保存？"));
+        QCOMPARE(w.visibleTab(), app::TabId::Ban);
+
+        f.prompter().answer(Button::NoSave);
+        QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+        QCOMPARE(w.visibleTab(), app::TabId::Home);
+        QVERIFY(!f.session().DataDirty);
+        QVERIFY(find<QPushButton>(w, "btnClose")->isVisible());
+    }
+
+    void helpOpensThePageOfTheVisibleTab() {
+        AppFixture f;
+        QVERIFY(f.start());
+        QUrl opened;
+        auto saved = app::desktop().openUrl;
+        app::desktop().openUrl = [&](const QUrl& url) { opened = url; };
+        auto& w = f.window();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(opened.fileName(), QString("index.html"));
+        QVERIFY(QFileInfo::exists(opened.toLocalFile()));
+        QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(opened.fileName(), QString("1.html"));
+        app::desktop().openUrl = saved;
+    }
+
+    void closingWithUnsavedChangesCanBeCancelled() {
+        AppFixture f;
+        QVERIFY(f.start());
+        auto& w = f.window();
+        w.show();
+        QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
+        w.tmr1()->start();
+        f.session().DataDirty = true;
+        f.prompter().answer(Button::Cancel);
+        QVERIFY(!w.close());
+        QVERIFY(w.isVisible());
+        QVERIFY(w.tmr1()->isActive());
+        QVERIFY(!w.closingInProgress());
+        QCOMPARE(store::readHeaderKind(f.home.path("db.dat")), store::HeaderKind::Sqlite);
+    }
+
+    void closingAsksThenSignsTheFileAndWritesTheSettings() {
+        AppFixture f;
+        QVERIFY(f.start());
+        auto& w = f.window();
+        w.show();
+        f.prompter().answer(Button::Cancel);
+        QVERIFY(!w.close());
+        QCOMPARE(f.prompter().last(), std::string("确定要退出Karvela吗？"));
+        f.prompter().answer(Button::Ok);
+        QVERIFY(w.close());
+        QCOMPARE(store::readHeaderKind(f.home.path("db.dat")), store::HeaderKind::Signed);
+        QSettings raw(app::iniPath(), QSettings::IniFormat);
+        QCOMPARE(raw.value("history_dat/file0").toString(), QString("db.dat"));
+        QVERIFY(raw.contains("paper/papersideB"));
+        QVERIFY(raw.contains("Kebiao/show1"));
+    }
+
+    void clearingClassesFromTheHomePage() {
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("s.kvx"));
+            b.standardSchool();
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.show();
+        f.prompter().answer(Button::Yes).answer(Button::Yes);
+        QTest::mouseClick(find<QPushButton>(w, "btnClear1"), Qt::LeftButton);
+        QCOMPARE(f.prompter().last(), std::string("清除完成。"));
+        QVERIFY(!find<QToolButton>(w, "btnStep2")->isEnabled());
+        QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("说明：请设置班级。"));
+        QCOMPARE(f.session().db()->rowCount("banbd"), 0);
+    }
+};
+
+QTEST_MAIN(MainWindowTest)
+#include "main_window_test.moc"
