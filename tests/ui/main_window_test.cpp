@@ -19,6 +19,19 @@
 using namespace karvela;
 using karvela::test::AppFixture;
 
+// A tab's logic that records what the window asks of it.
+struct RecordingTab : app::EditorTab {
+    int entered = 0, saved = 0, left = 0;
+    bool saveSucceeds = true;
+    void enter() override { ++entered; }
+    bool save() override {
+        ++saved;
+        return saveSucceeds;
+    }
+    void leave() override { ++left; }
+    QString statusTip() const override { return "提示：录入班级"; }
+};
+
 class MainWindowTest : public QObject {
     Q_OBJECT
 
@@ -108,6 +121,46 @@ private slots:
         QCOMPARE(w.visibleTab(), app::TabId::Home);
         QVERIFY(!f.session().DataDirty);
         QVERIFY(find<QPushButton>(w, "btnClose")->isVisible());
+    }
+
+    void ctrlSSavesTheVisibleTabAndAFailedSaveStaysDirty() {
+        AppFixture f;
+        QVERIFY(f.start());
+        auto& w = f.window();
+        RecordingTab tab;
+        w.setEditorTab(app::TabId::Ban, new QWidget, &tab);
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
+        QCOMPARE(tab.entered, 1);
+        QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("提示：录入班级"));
+        QVERIFY(w.findChild<QWidget*>("tabBan")->isVisible());
+
+        f.session().DataDirty = true;
+        tab.saveSucceeds = false;
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(tab.saved, 1);
+        QVERIFY(f.session().DataDirty);
+        tab.saveSucceeds = true;
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(tab.saved, 2);
+        QVERIFY(!f.session().DataDirty);
+
+        // A viewer is refused before the tab is asked.
+        f.session().user.type = session::UserType::Viewer;
+        f.session().DataDirty = true;
+        QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(tab.saved, 2);
+        QCOMPARE(f.prompter().last(), std::string("以“浏览者”身份登陆时不能修改数据。"));
+
+        // "Save" in the question saves, then leaves.
+        f.session().user.type = session::UserType::Operator;
+        f.prompter().answer(Button::Save);
+        QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+        QCOMPARE(tab.saved, 3);
+        QCOMPARE(tab.left, 1);
+        QCOMPARE(w.visibleTab(), app::TabId::Home);
     }
 
     void helpOpensThePageOfTheVisibleTab() {
