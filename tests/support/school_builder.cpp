@@ -3,6 +3,7 @@
 #include <stdexcept>
 
 #include "store/data_file.h"
+#include "store/password_hash.h"
 
 namespace karvela::test {
 
@@ -86,8 +87,11 @@ SchoolBuilder& SchoolBuilder::fixedFree(int banid, int weekday, int period, cons
 
 SchoolBuilder& SchoolBuilder::user(const std::string& name, const std::string& password, int type) {
     ++users_;
-    db_->exec("INSERT INTO userbd(userid, username, password, usertype) VALUES(?1, ?2, ?3, ?4)", users_, name,
-              password, type);
+    // Stored the way the program stores it: as a hash, never as typed.
+    auto hash = store::hashPassword(password);
+    if (!hash) throw std::runtime_error(hash.message());
+    db_->exec("INSERT INTO userbd(userid, username, password, usertype) VALUES(?1, ?2, ?3, ?4)", users_, name, *hash,
+              type);
     return *this;
 }
 

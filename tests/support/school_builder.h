@@ -30,6 +30,7 @@ public:
     SchoolBuilder& assign(int teacher, int banid, int kemuid, int tenths, int heban = 0);
     SchoolBuilder& lesson(int weekday, int period, int banid, int teaid, int kemuid, int ishalf = 0);
     SchoolBuilder& fixedFree(int banid, int weekday, int period, const std::string& label);
+    // Adds a user (type 1 operator, 2 viewer); the password is stored as its hash.
     SchoolBuilder& user(const std::string& name, const std::string& password, int type);
 
     // The standard fixture: Monday to Friday, 4+3+0 periods, two grades of three

@@ -1,0 +1,134 @@
+#include "session/user_commands.h"
+
+#include "session/login.h"
+#include "store/database.h"
+#include "store/password_hash.h"
+#include "store/user_store.h"
+
+namespace karvela::session {
+
+namespace {
+constexpr const char* kTitle = "提示";
+
+struct Wipe {
+    std::string& a;
+    std::string& b;
+    std::string* c = nullptr;
+    ~Wipe() {
+        store::wipePassword(a);
+        store::wipePassword(b);
+        if (c) store::wipePassword(*c);
+    }
+};
+}  // namespace
+
+bool UserCommands::canSwitchUser() {
+    if (!session_.isOpen()) return false;
+    int users = 0;
+    try {
+        users = store::UserStore(*session_.db()).count();
+    } catch (const store::DatabaseError&) {
+    }
+    if (users < 2) {
+        session_.prompter().inform(kTitle, "未发现有其它用户，无需切换。");
+        return false;
+    }
+    return true;
+}
+
+bool UserCommands::changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated) {
+    Wipe wipe{newPassword, repeated, &oldPassword};
+    Prompter& p = session_.prompter();
+    if (!session_.isOpen()) return false;
+    try {
+        store::UserStore users(*session_.db());
+        // The implicit default user has the empty password and no row yet.
+        const bool implicitDefault = users.count() == 0;
+        const bool oldMatches = implicitDefault ? oldPassword.empty() : users.verify(session_.user.id, oldPassword);
+        if (!oldMatches) {
+            p.warn(kTitle, "原始密码错误。");
+            return false;
+        }
+        if (newPassword != repeated) {
+            p.warn(kTitle, "再输入的新密码不相符。");
+            return false;
+        }
+        Status st = implicitDefault ? users.add(kDefaultUserName, newPassword, store::UserStore::kOperator)
+                                    : users.setPassword(session_.user.id, newPassword);
+        if (!st) {
+            p.inform(kTitle, st.message(), Severity::Error);
+            return false;
+        }
+        if (implicitDefault) {
+            session_.user.id = 1;
+            session_.userCount = 1;
+        }
+    } catch (const store::DatabaseError& e) {
+        p.inform(kTitle, e.what(), Severity::Error);
+        return false;
+    }
+    p.inform(kTitle, "密码修改完成");
+    return true;
+}
+
+bool UserCommands::createUser(const std::string& name, std::string& password, std::string& repeated, UserType type) {
+    Wipe wipe{password, repeated};
+    Prompter& p = session_.prompter();
+    if (!session_.isOpen() || !session_.canModify()) return false;
+    if (name.empty()) {
+        p.warn(kTitle, "用户名未填写");
+        return false;
+    }
+    if (password != repeated) {
+        p.warn(kTitle, "再输入的密码与第一次输入的密码不相同。");
+        return false;
+    }
+    try {
+        store::UserStore users(*session_.db());
+        // Renumbering keeps the table order, so the logged-in user's new id is its
+        // position in that order.
+        int position = -1;
+        const auto before = users.list();
+        for (std::size_t i = 0; i < before.size(); ++i)
+            if (before[i].id == session_.user.id) position = static_cast<int>(i);
+        Status st = users.add(name, password, type == UserType::Viewer ? store::UserStore::kViewer
+                                                                       : store::UserStore::kOperator);
+        if (!st) {
+            p.inform(kTitle, st.message(), Severity::Error);
+            return false;
+        }
+        session_.userCount = users.count();
+        if (position >= 0) session_.user.id = position + 1;
+    } catch (const store::DatabaseError& e) {
+        p.inform(kTitle, e.what(), Severity::Error);
+        return false;
+    }
+    p.inform(kTitle, "新建用户完成");
+    return true;
+}
+
+bool UserCommands::deleteCurrentUser() {
+    Prompter& p = session_.prompter();
+    if (!session_.isOpen()) return false;
+    try {
+        store::UserStore users(*session_.db());
+        if (users.count() < 2) {
+            p.inform(kTitle, "这是唯一的用户，不能再删除了。");
+            return false;
+        }
+        if (!p.askOkCancel("删除用户", "确认要删除该用户吗？")) return false;
+        if (Status st = users.remove(session_.user.id); !st) {
+            p.inform(kTitle, st.message(), Severity::Error);
+            return false;
+        }
+        session_.userCount = users.count();
+    } catch (const store::DatabaseError& e) {
+        p.inform(kTitle, e.what(), Severity::Error);
+        return false;
+    }
+    p.inform(kTitle, "删除完成，重新登录。");
+    return true;
+}
+
+}  // namespace karvela::session
+
