@@ -3,6 +3,7 @@
 #include <sys/stat.h>
 
 #include "common/text.h"
+#include "session/new_file_name.h"
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/file_ops.h"
@@ -153,6 +154,20 @@ void Session::closeDataFile() {
     (void)store::encrypMDB(currentFile_);
 }
 
+Status Session::reconnect() {
+    if (db_) return Status::ok();
+    if (currentFile_.empty() || !store::fileExists(currentFile_)) return refuse("文件 \"" + currentFile_ + "\" 不存在");
+    KARVELA_TRY(store::recoverHotJournal(currentFile_));
+    KARVELA_TRY(store::uncrypMDB(currentFile_));
+    auto opened = Database::open(currentFile_, Database::Mode::ReadWrite);
+    if (!opened) {
+        (void)store::encrypMDB(currentFile_);
+        return opened.status();
+    }
+    db_ = std::move(*opened);
+    return Status::ok();
+}
+
 bool Session::canModify() {
     if (user.type == UserType::Viewer) {
         prompter_.inform(kInfoTitle, kViewerRefusal);
@@ -233,21 +248,9 @@ std::string Session::createNewDataFile() {
         return "";
     }
     // 2. The name.
-    std::string path;
-    for (;;) {
-        auto name = prompter_.askText("新建数据", "请输入新的名称:");
-        if (!name || name->empty()) return "";
-        if (name->find_first_of("/\\?*:\"<>|") != std::string::npos) {
-            prompter_.warn(kInfoTitle, "文件名是不能包含“/ \\ ? * : \" < > |”这些符号的");
-            continue;
-        }
-        path = store::joinPath(homeDir_, endsWith(*name, ".kvx") ? *name : *name + ".kvx");
-        if (store::fileExists(path)) {
-            prompter_.warn(kInfoTitle, "该文件名已存在");
-            continue;
-        }
-        break;
-    }
+    auto chosen = askNewDataFileName(prompter_, homeDir_, "新建数据");
+    if (!chosen) return "";
+    const std::string path = *chosen;
     // 3, 4. A consistent copy of the source, emptied of the school's own data.
     Database* sourceConnection = (db_ && source == currentFile_) ? db_.get() : nullptr;
     const std::string temp = store::temporaryPathBeside(path);

@@ -65,6 +65,11 @@ public:
     // Closes the connection and signs the file (errors are ignored).
     void closeDataFile();
 
+    // Connects again to currentFile() after closeDataFile() left it at rest (the
+    // data-management window lets the file go while it is shown): unsigns it and
+    // connects, without a history copy or upgrade. Nothing when connected.
+    Status reconnect();
+
     // Refuses viewers: shows the refusal and answers false.
     bool canModify();
     bool canUseBackups();

@@ -5,6 +5,7 @@
 #include <unistd.h>
 
 #include <atomic>
+#include <cstdlib>
 #include <cerrno>
 #include <cstring>
 #include <string>
@@ -117,6 +118,26 @@ Status copyFileDurably(const std::string& src, const std::string& dest) {
 bool removeFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     return errno == ENOENT;
+}
+
+std::string canonicalPath(const std::string& path) {
+    if (path.empty()) return path;
+    if (char* resolved = ::realpath(path.c_str(), nullptr)) {
+        std::string out = resolved;
+        ::free(resolved);
+        return out;
+    }
+    const std::string dir = directoryOf(path);
+    if (dir == path) return path;
+    return joinPath(canonicalPath(dir), fileNameOf(path));
+}
+
+bool sameFile(const std::string& a, const std::string& b) {
+    if (a.empty() || b.empty()) return false;
+    struct stat sa {}, sb {};
+    if (::stat(a.c_str(), &sa) == 0 && ::stat(b.c_str(), &sb) == 0)
+        return sa.st_dev == sb.st_dev && sa.st_ino == sb.st_ino;
+    return canonicalPath(a) == canonicalPath(b);
 }
 
 }  // namespace karvela::store

@@ -29,5 +29,11 @@ std::string temporaryPathBeside(const std::string& path);
 Status copyFileDurably(const std::string& src, const std::string& dest);
 // Removes a file; true when it is gone afterwards.
 bool removeFile(const std::string& path);
+// The absolute path with "." and ".." resolved and links followed as far as the
+// path exists (a missing last component is kept as given).
+std::string canonicalPath(const std::string& path);
+// True when both paths name the same file (the same existing file, or the same
+// canonical path when it does not exist).
+bool sameFile(const std::string& a, const std::string& b);
 
 }  // namespace karvela::store

@@ -1,0 +1,114 @@
+#include "session/backups.h"
+
+#include <cstdio>
+
+#include "common/text.h"
+#include "session/session.h"
+#include "store/data_file.h"
+#include "store/file_ops.h"
+#include "store/history_copies.h"
+
+namespace karvela::session {
+
+namespace {
+constexpr const char* kTitle = "提示";
+
+std::string withKvx(std::string path) { return endsWith(toLowerAscii(path), ".kvx") ? path : path + ".kvx"; }
+}  // namespace
+
+Backups::Backups(Session& session) : session_(session) {
+    session_.makeHistoryCopy = [this](const std::string& file) { makeHistoryCopy(file); };
+}
+
+Backups::~Backups() { session_.makeHistoryCopy = nullptr; }
+
+void Backups::makeHistoryCopy(const std::string& file) {
+    store::Database* connection =
+        session_.isOpen() && store::sameFile(session_.currentFile(), file) ? session_.db() : nullptr;
+    // A failed history copy must not stop the file from opening.
+    (void)store::HistoryCopies::make(file, clock(), autoBackNum, connection);
+}
+
+std::string Backups::proposedBackupName(std::time_t when) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char name[96];
+    std::snprintf(name, sizeof name, "排课备份%d.%d.%d  %d.%d.kvx", tm.tm_year + 1900, tm.tm_mon + 1, tm.tm_mday,
+                  tm.tm_hour, tm.tm_min);
+    return name;
+}
+
+std::string Backups::backup() {
+    if (!session_.isOpen() || !session_.canUseBackups()) return "";
+    Prompter& p = session_.prompter();
+    const std::string current = session_.currentFile();
+    auto chosen = p.chooseFile("备份数据", "排课备份文件 (*.kvx)", true,
+                               store::joinPath(store::directoryOf(current), proposedBackupName(clock())));
+    if (!chosen || chosen->empty()) return "";
+    const std::string dest = withKvx(*chosen);
+    if (store::sameFile(dest, current)) return "";
+    // The copy replaces any file at `dest` only once it is complete.
+    if (Status st = store::copyDataFile(current, dest, session_.db()); !st) {
+        p.inform(kTitle, "备份数据时出错，可能是数据库正打开着。", Severity::Error);
+        return "";
+    }
+    p.inform(kTitle, "备份成功。");
+    return dest;
+}
+
+int Backups::saveHistoryBack() {
+    if (!session_.TempDataOpen) return 1;
+    Prompter& p = session_.prompter();
+    const Button answer =
+        p.ask("保存临时数据吗",
+              "是否保留临时数据并另存为一个文件？如果选“否”，对临时数据所做的任何修改将不会保留。\r\n是否保存？",
+              {Button::Yes, Button::No, Button::Cancel}, Button::Cancel);
+    const std::string temp = session_.currentFile();
+    if (answer == Button::Yes) {
+        auto chosen = p.chooseFile("另存为", "排课数据文件 (*.kvx)", true, replaceAll(temp, "(~~~~", "("));
+        if (!chosen || chosen->empty()) return 0;
+        const std::string dest = withKvx(*chosen);
+        if (!store::sameFile(dest, temp)) {
+            store::Database* connection =
+                session_.isOpen() && store::sameFile(session_.currentFile(), temp) ? session_.db() : nullptr;
+            if (Status st = store::copyDataFile(temp, dest, connection); !st) {
+                p.warn(kTitle, "选择的位置无法保存，请另选位置保存。");
+                return 0;
+            }
+            session_.closeDataFile();
+            store::removeFile(temp);
+            session_.recentFiles.remove(temp);
+        }
+        session_.recentFiles.putFirst(dest);
+        session_.TempDataOpen = false;
+        if (settingsChanged) settingsChanged();
+        return 2;
+    }
+    if (answer != Button::No) return 0;
+    session_.closeDataFile();
+    store::removeFile(temp);
+    session_.recentFiles.remove(temp);
+    session_.TempDataOpen = false;
+    if (settingsChanged) settingsChanged();
+    return 1;
+}
+
+Result<int> Backups::parseAutoBackNum(const std::string& text) {
+    const std::string t = trim(text);
+    std::size_t used = 0;
+    long value = 0;
+    bool ok = !t.empty();
+    if (ok) {
+        try {
+            value = std::stol(t, &used);
+        } catch (const std::exception&) {
+            ok = false;
+        }
+    }
+    if (!ok || used != t.size()) return refuse("请输入有效的数字");
+    if (value < store::HistoryCopies::kMinLimit) return refuse("备份数量多一些，这样才可以起到备份的作用（不要小于10）");
+    if (value > store::HistoryCopies::kMaxLimit) return refuse("数量不要大于500，以免浪费磁盘空间");
+    return static_cast<int>(value);
+}
+
+}  // namespace karvela::session

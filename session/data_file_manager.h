@@ -1,0 +1,93 @@
+// DataFileManager: the file list shared by the login and data-management
+// windows (the recent files and their commands) and the ways the session moves
+// from one data file to another: opening a listed or chosen file, and opening a
+// history copy as temporary data.
+//
+// Invariants:
+//   1. A file the session lets go is signed again: after a switch the previous
+//      file carries DataFileSignature whether the new one opened or not.
+//   2. Temporary data is never left behind silently: before another file is
+//      opened the temporary-data question is answered, and a temporary copy that
+//      fails to open is deleted with its recent-files entry.
+#pragma once
+
+#include <functional>
+#include <string>
+#include <vector>
+
+#include "session/session.h"
+
+namespace karvela::session {
+
+class Backups;
+
+inline constexpr const char* kEmergencyFileName = "db_恢复前自动备份.kvx";
+inline constexpr const char* kEmergencyRefusalLogin = "这是应急文件，为防您误操作，不能直接打开。\n请复制后另命名再打开。";
+inline constexpr const char* kEmergencyRefusalOpen = "这是应急文件，为防您误操作，禁止直接打开。\n请复制后另命名再打开。";
+inline constexpr const char* kDataFileFilter = "排课备份文件 (*.kvx *.dat)";
+
+struct FileEntry {
+    std::string path;
+    bool exists = false;
+};
+
+// What happens when the chosen file cannot be opened.
+enum class OnFailure {
+    Stay,              // nothing was open before (the login at start): stay in the window
+    ReturnToPrevious,  // "无法打开所选文件，切换回原来使用的文件。" and reopen the previous file
+    Exit,              // the program must end (the home page's "打开")
+};
+
+enum class OpenOutcome {
+    Cancelled,           // the temporary-data question was cancelled: nothing changed
+    Opened,              // the chosen file is now the current one
+    Failed,              // it could not be opened; the user was told
+    ReturnedToPrevious,  // it could not be opened and the previous file is open again
+    MustExit,            // it could not be opened and there is nothing to return to
+};
+
+class DataFileManager {
+public:
+    DataFileManager(Session& session, Backups& backups) : session_(session), backups_(backups) {}
+
+    // Called whenever the recent files changed (so that they are written out).
+    std::function<void()> pathsChanged;
+
+    // The recent files, entry 0 first, each with whether it exists on disk.
+    std::vector<FileEntry> entries() const;
+
+    // "新建(&N)": a new, empty data file; its path, or "" when cancelled.
+    std::string newFile();
+
+    // "浏览(&O)..." and "打开": asks for a data file; the emergency file is refused
+    // with `emergencyRefusal`. The chosen path, or "".
+    std::string chooseDataFile(const std::string& emergencyRefusal);
+
+    // "复制(&C)": a consistent copy of `source` under a new name in its folder,
+    // added to the recent files. Its path, or "" (nothing selected: "请先选择要复制的文件").
+    std::string copyFile(const std::string& source);
+
+    // "清除文件列表(&D)": asks, then empties the list (no file is deleted).
+    bool clearList();
+
+    // "移除该文件记录".
+    void removeEntry(const std::string& path);
+
+    // Opens `path` as the current data file. With temporary data open, the
+    // temporary-data question comes first. On failure `onFailure` decides.
+    OpenOutcome open(const std::string& path, OnFailure onFailure);
+
+    // Opens a history copy as temporary data: the temporary-data question first
+    // (when temporary data is open), then `copyPath` is copied to
+    // `temporaryPath` and opened with TempDataOpen set.
+    OpenOutcome openHistoryCopy(const std::string& copyPath, const std::string& temporaryPath, OnFailure onFailure);
+
+private:
+    OpenOutcome openPrepared(const std::string& path, OnFailure onFailure, const std::string& copyFrom);
+    void notifyPathsChanged();
+
+    Session& session_;
+    Backups& backups_;
+};
+
+}  // namespace karvela::session
