@@ -213,10 +213,33 @@ QWidget* MainWindow::buildHomePage() {
     lblDataFile_->setTextInteractionFlags(Qt::NoTextInteraction);
     lblDataFile_->installEventFilter(this);
     info->addWidget(lblDataFile_, 0, 1);
+    auto* dataButtons = new QHBoxLayout;
+    const struct {
+        const char* name;
+        const char* caption;
+        void (MainWindow::*signal)();
+    } dataCommands[] = {{"btnDataManage", "管理", &MainWindow::dataManageRequested},
+                        {"btnBackup", "备份", &MainWindow::backupRequested},
+                        {"btnOpen", "打开", &MainWindow::openRequested}};
+    for (const auto& c : dataCommands) {
+        auto* b = new QPushButton(c.caption, page);
+        b->setObjectName(c.name);
+        connect(b, &QPushButton::clicked, this, c.signal);
+        dataButtons->addWidget(b);
+    }
+    info->addLayout(dataButtons, 0, 2);
     info->addWidget(new QLabel("用户：", page), 1, 0);
     lblUser_ = new QLabel(page);
     lblUser_->setObjectName("lblUser");
+    lblUser_->setCursor(Qt::PointingHandCursor);
+    lblUser_->installEventFilter(this);
     info->addWidget(lblUser_, 1, 1);
+    // Shown while the data are a temporary copy of an automatic history copy.
+    lblTempData_ = new QLabel("（临时数据：自动备份镜像）", page);
+    lblTempData_->setObjectName("lblTempData");
+    lblTempData_->setStyleSheet("color: #b03a2e;");
+    lblTempData_->hide();
+    info->addWidget(lblTempData_, 2, 1);
     info->setColumnStretch(1, 1);
     outer->addLayout(info);
 
@@ -242,6 +265,10 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click on the data file label shows the file selected in the file manager.
     if (watched == lblDataFile_ && event->type() == QEvent::MouseButtonRelease) {
         if (!session_.currentFile().empty()) showInFileManager(q(session_.currentFile()));
+        return true;
+    }
+    if (watched == lblUser_ && event->type() == QEvent::MouseButtonRelease) {
+        emit userMenuRequested();
         return true;
     }
     return QMainWindow::eventFilter(watched, event);
@@ -274,6 +301,7 @@ void MainWindow::dataFileOpened() {
 void MainWindow::updateUserLabel() {
     const auto& u = session_.user;
     lblUser_->setText(q(u.name) + (u.type == session::UserType::Viewer ? "（浏览者）" : "（操作员）"));
+    lblTempData_->setVisible(session_.TempDataOpen);
 }
 
 void MainWindow::refreshHome() {

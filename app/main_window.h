@@ -62,6 +62,14 @@ public:
     QTimer* tmrChkVer() { return &tmrChkVer_; }
     bool closingInProgress() const { return closingInProgress_; }
 
+signals:
+    // The home page's data commands and the user label; the data commands
+    // (app/data_commands) answer them.
+    void dataManageRequested();
+    void backupRequested();
+    void openRequested();
+    void userMenuRequested();
+
 public slots:
     void enterStep(int step);
     void btnSaveClick();
@@ -96,6 +104,7 @@ private:
     QLabel* lblStatus_ = nullptr;
     QLabel* lblDataFile_ = nullptr;
     QLabel* lblUser_ = nullptr;
+    QLabel* lblTempData_ = nullptr;
     QPushButton* btnSave_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
     QPushButton* btnClose_ = nullptr;

@@ -4,28 +4,28 @@
 #include <QFontDatabase>
 
 #include "app/app_paths.h"
+#include "app/data_commands.h"
+#include "app/data_context.h"
 #include "app/ini_settings.h"
+#include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
 #include "app/tabs.h"
 #include "common/prompter.h"
 #include "session/session.h"
 #include "store/data_file.h"
+#include "store/file_ops.h"
 
 namespace karvela::app {
 
 Application::~Application() {
     window.reset();
+    data.reset();
     session.reset();
 }
 
-QString startFile(const QString& fileArgument, const QStringList& recentFiles) {
-    if (!fileArgument.isEmpty()) return QFileInfo(fileArgument).absoluteFilePath();
-    if (!recentFiles.isEmpty() && QFileInfo::exists(recentFiles.first())) return recentFiles.first();
-    return AppPaths::inHome("db.dat");
-}
-
-std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter) {
+std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter,
+                                              const LoginRunner& runLogin) {
     auto app = std::make_unique<Application>();
     app->prompter = std::move(prompter);
     Prompter& p = *app->prompter;
@@ -42,6 +42,18 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
     std::vector<std::string> ordered;
     for (const auto& f : app->ini->recentFiles) ordered.push_back(f.toStdString());
     session.recentFiles.assign(ordered);
+    if (!fileArgument.isEmpty()) session.recentFiles.putFirst(QFileInfo(fileArgument).absoluteFilePath().toStdString());
+
+    // A first start (or one whose files have all gone) gets the starting file.
+    bool anyExists = false;
+    for (const auto& f : session.recentFiles.entries()) anyExists = anyExists || store::fileExists(f);
+    if (!anyExists) {
+        const std::string dbDat = AppPaths::inHome("db.dat").toStdString();
+        if (!store::fileExists(dbDat)) {
+            if (Status st = store::createFreshDataFile(dbDat); !st) p.inform("Karvela", st.message(), Severity::Error);
+        }
+        if (store::fileExists(dbDat)) session.recentFiles.putFirst(dbDat);
+    }
 
     // The first installed font whose name begins with "楷体" (printed titles use it).
     for (const QString& family : QFontDatabase::families())
@@ -52,27 +64,23 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
 
     app->window = std::make_unique<MainWindow>(session, *app->ini, p);
     installTabs(*app->window);
+    app->data = std::make_unique<DataContext>(session, *app->ini);
+    app->commands = new DataCommands(*app->window, *app->data);
 
-    // Until the login window exists, the default user opens the file directly.
-    QString file = startFile(fileArgument, app->ini->recentFiles);
-    const QString dbDat = AppPaths::inHome("db.dat");
-    if (file == dbDat && !QFileInfo::exists(dbDat)) {
-        if (Status st = store::createFreshDataFile(dbDat.toStdString()); !st) {
-            p.inform("Karvela", st.message(), Severity::Error);
-            return nullptr;
+    FrmLogin login(FrmLogin::Mode::Start, *app->data);
+    const bool loggedIn = runLogin ? runLogin(login) : login.exec() == QDialog::Accepted;
+    if (!loggedIn || !session.isOpen()) {
+        // Cancelling the login ends the program; a file it opened rests signed again,
+        // and a temporary copy of a history copy (never worked on) is removed.
+        session.closeDataFile();
+        if (session.TempDataOpen) {
+            store::removeFile(session.currentFile());
+            session.recentFiles.remove(session.currentFile());
+            app->data->savePaths();
         }
+        return nullptr;
     }
-    std::string opened = session.loadDataFile(file.toStdString());
-    if (opened.empty() && fileArgument.isEmpty() && file != dbDat) {
-        // The last file cannot be opened: fall back to the starting file.
-        if (!QFileInfo::exists(dbDat)) (void)store::createFreshDataFile(dbDat.toStdString());
-        opened = session.loadDataFile(dbDat.toStdString());
-    }
-    if (opened.empty()) return nullptr;
-    app->ini->pathsValid = true;
-    app->ini->recentFiles.clear();
-    for (const auto& f : session.recentFiles.entries()) app->ini->recentFiles << QString::fromStdString(f);
-    SavePathIni(*app->ini);
+    app->data->savePaths();
     app->window->dataFileOpened();
     return app;
 }

@@ -1,9 +1,10 @@
-// The program's start: settings, the single-instance guard, the data file to
-// open, and the main window. Kept apart from main() so tests can drive it.
+// The program's start: settings, the single-instance guard, the main window
+// (created hidden), and the login window that chooses the data file and the
+// user. Kept apart from main() so tests can drive it.
 #pragma once
 
 #include <QString>
-#include <QStringList>
+#include <functional>
 #include <memory>
 
 namespace karvela {
@@ -15,6 +16,9 @@ class Session;
 
 namespace karvela::app {
 
+class DataCommands;
+class DataContext;
+class FrmLogin;
 class MainWindow;
 class SingleInstance;
 struct IniSettings;
@@ -25,16 +29,19 @@ struct Application {
     std::unique_ptr<session::Session> session;
     std::unique_ptr<SingleInstance> lock;
     std::unique_ptr<MainWindow> window;
+    std::unique_ptr<DataContext> data;
+    DataCommands* commands = nullptr;  // owned by the window
     ~Application();
 };
 
-// Starts the program: returns null when it must end at once (a second instance,
-// no data file that can be opened). `fileArgument` is a data file named on the
-// command line ("open with"); empty to open the last one used.
-std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter);
+// Runs the login window at start; true when it ended with OK. The program uses
+// exec(); tests drive the window themselves.
+using LoginRunner = std::function<bool(FrmLogin&)>;
 
-// The file to open at start: `fileArgument` when given, else entry 0 of the recent
-// files, else "db.dat" in the home folder (created from the base schema when missing).
-QString startFile(const QString& fileArgument, const QStringList& recentFiles);
+// Starts the program: returns null when it must end at once (a second instance,
+// the login cancelled). `fileArgument` is a data file named on the command line
+// ("open with"): it goes first in the recent files, so the login counts down to it.
+std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter,
+                                              const LoginRunner& runLogin = {});
 
 }  // namespace karvela::app
