@@ -1,0 +1,51 @@
+// karvela-cli backup: a consistent, compacted, signed copy of a data file, the
+// same copy the program's "备份" makes. The copy lands through a temporary file
+// and a rename, so an existing DEST is replaced only by a complete copy.
+#include <cstdio>
+
+#include "cli/command.h"
+#include "cli/json.h"
+#include "store/data_file.h"
+#include "store/file_ops.h"
+
+namespace karvela::cli {
+namespace {
+
+int runBackup(const Args& args) {
+    auto files = args.positional();
+    if (files.size() != 2) {
+        std::fprintf(stderr, "usage: karvela-cli backup FILE DEST [--json]\n");
+        return kExitBadInput;
+    }
+    const std::string src = absolutePath(files[0]);
+    const std::string dest = absolutePath(files[1]);
+    if (!store::fileExists(src)) {
+        std::fprintf(stderr, "文件 \"%s\" 不存在\n", src.c_str());
+        return kExitBadInput;
+    }
+    if (!store::checkMDB(src)) {
+        std::fprintf(stderr, "打开数据库文件%s有误，您的数据库文件不是Karvela的数据库文件。\n", src.c_str());
+        return kExitBadInput;
+    }
+    if (store::sameFile(src, dest)) {
+        std::fprintf(stderr, "the backup must not replace the file itself: %s\n", dest.c_str());
+        return kExitBadInput;
+    }
+    if (Status st = store::copyDataFile(src, dest); !st) {
+        std::fprintf(stderr, "备份数据时出错，可能是数据库正打开着。(%s)\n", st.message().c_str());
+        return kExitFailed;
+    }
+    std::fprintf(stderr, "备份成功。\n");
+    if (args.has("--json")) {
+        JsonObject out;
+        out.add("file", src).add("backup", dest).add("bytes", store::fileSize(dest));
+        std::printf("%s\n", out.str().c_str());
+    }
+    return kExitOk;
+}
+
+CommandRegistration backupCommand({"backup", "backup FILE DEST [--json]",
+                                   "write a consistent, signed copy of a data file to DEST", runBackup});
+
+}  // namespace
+}  // namespace karvela::cli
