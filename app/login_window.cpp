@@ -35,7 +35,7 @@ constexpr int kDefaultLoginDelayMs = 200;
 }  // namespace
 
 FrmLogin::FrmLogin(Mode mode, DataContext& context, QWidget* parent)
-    : QDialog(parent), mode_(mode), context_(context), login_(context.session()) {
+    : QDialog(parent), mode_(mode), context_(context), login_(context.session()), grow_(this), countdown_(this) {
     setObjectName(mode == Mode::DataManage ? "FrmDataManage" : "FrmLogin");
     setWindowTitle(mode == Mode::DataManage ? "管理数据" : "登录");
     auto* layout = new QVBoxLayout(this);

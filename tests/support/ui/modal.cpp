@@ -1,0 +1,46 @@
+#include "support/ui/modal.h"
+
+#include <QApplication>
+#include <QTest>
+#include <QTimer>
+
+#include "app/ini_settings.h"
+#include "app/login_window.h"
+#include "support/scripted_prompter.h"
+
+namespace karvela::test {
+
+void whenModal(std::function<void(QDialog*)> action) {
+    QWidget* before = QApplication::activeModalWidget();
+    auto* timer = new QTimer;
+    timer->setInterval(5);
+    QObject::connect(timer, &QTimer::timeout, [timer, before, action] {
+        auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
+        if (!dialog || dialog == before || !dialog->isVisible()) return;
+        timer->stop();
+        timer->deleteLater();
+        action(dialog);
+    });
+    timer->start();
+}
+
+void writeRecentFiles(const QStringList& files) {
+    app::IniSettings ini = app::LoadIni();
+    ini.recentFiles = files;
+    ini.pathsValid = true;
+    app::SavePathIni(ini);
+}
+
+std::unique_ptr<app::Application> startLoggedIn(const QStringList& files, ScriptedPrompter*& prompter) {
+    writeRecentFiles(files);
+    auto owned = std::make_unique<ScriptedPrompter>();
+    prompter = owned.get();
+    return app::startApplication({}, std::move(owned), [](app::FrmLogin& login) {
+        login.show();
+        login.stopCountdown();
+        login.btnLoginClick();
+        return QTest::qWaitFor([&] { return login.result() == QDialog::Accepted && !login.isVisible(); });
+    });
+}
+
+}  // namespace karvela::test
