@@ -1,0 +1,268 @@
+// The home page's data commands: the data-management window ("管理"), "打开" and
+// "备份", and what a viewer may not do.
+#include <QComboBox>
+#include <QLabel>
+#include <QLineEdit>
+#include <QPushButton>
+#include <QTest>
+#include <QTreeWidget>
+
+#include "app/data_file_panel.h"
+#include "app/desktop.h"
+#include "app/ini_settings.h"
+#include "app/login_window.h"
+#include "app/main_window.h"
+#include "session/data_file_manager.h"
+#include "session/session.h"
+#include "store/data_file.h"
+#include "store/database.h"
+#include "support/school_builder.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_home.h"
+#include "support/ui/modal.h"
+
+using namespace karvela;
+using app::FrmLogin;
+using store::HeaderKind;
+using test::SchoolBuilder;
+using test::ScriptedPrompter;
+using test::TempHome;
+
+namespace {
+
+QString school(TempHome& home, const std::string& name, const std::vector<std::tuple<std::string, std::string, int>>&
+                                                               users = {}) {
+    SchoolBuilder b(home.path(name));
+    b.standardSchool();
+    for (const auto& [n, p, t] : users) b.user(n, p, t);
+    return QString::fromStdString(b.finish());
+}
+
+HeaderKind header(const QString& f) { return store::readHeaderKind(f.toStdString()); }
+
+template <typename T>
+T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
+
+void click(QWidget& w, const char* button) { child<QPushButton>(w, button)->click(); }
+
+// Records what would have been shown in the file manager.
+struct FileManagerSpy {
+    QStringList shown;
+    std::function<void(const QString&)> saved = app::desktop().showInFileManager;
+    FileManagerSpy() {
+        app::desktop().showInFileManager = [this](const QString& p) { shown << p; };
+    }
+    ~FileManagerSpy() { app::desktop().showInFileManager = saved; }
+};
+
+}  // namespace
+
+class DataManageTest : public QObject {
+    Q_OBJECT
+private slots:
+    void theWindowLetsTheFileGoWhileShown();
+    void switchingToAFileWithUsers();
+    void aFailedSwitchReturnsToTheCurrentFile();
+    void aLoginCancelledAfterASwitchEndsTheProgram();
+    void openButton();
+    void backupButton();
+    void aViewerCannotSaveClearOrBackUp();
+};
+
+void DataManageTest::theWindowLetsTheFileGoWhileShown() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a}, prompter);
+    QVERIFY(app);
+    bool restedWhileShown = false;
+    QString title, loginCaption, closeCaption;
+    test::whenModal([&](QDialog* d) {
+        title = d->windowTitle();
+        restedWhileShown = !app->session->isOpen() && header(a) == HeaderKind::Signed;
+        loginCaption = child<QPushButton>(*d, "btnLogin")->text();
+        closeCaption = child<QPushButton>(*d, "btnCancel")->text();
+        click(*d, "btnCancel");
+    });
+    click(*app->window, "btnDataManage");
+    QCOMPARE(title, QString("管理数据"));
+    QCOMPARE(loginCaption, QString("登录(Enter ←┘)"));
+    QCOMPARE(closeCaption, QString("关闭"));
+    QVERIFY(restedWhileShown);
+    QVERIFY(app->session->isOpen());
+    QCOMPARE(header(a), HeaderKind::Sqlite);
+    // "登录(Enter ←┘)" on the current file only closes the window.
+    test::whenModal([&](QDialog* d) { click(*d, "btnLogin"); });
+    click(*app->window, "btnDataManage");
+    QVERIFY(app->session->isOpen());
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
+    QCOMPARE(prompter->unscripted(), 0);
+}
+
+void DataManageTest::switchingToAFileWithUsers() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    const QString b = school(home, "b.kvx", {{"教务处", "jwc-pw", 2}});
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a, b}, prompter);
+    QVERIFY(app);
+    test::whenModal([&](QDialog* d) {
+        auto& login = static_cast<FrmLogin&>(*d);
+        login.panel()->selectPath(b);
+        click(login, "btnLogin");
+        QTest::keyClicks(child<QLineEdit>(login, "edtPassword"), "jwc-pw");
+        click(login, "btnUserLogin");
+    });
+    click(*app->window, "btnDataManage");
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), b);
+    QCOMPARE(header(a), HeaderKind::Signed);
+    QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), b);
+    // The only user of a file is an operator.
+    QCOMPARE(child<QLabel>(*app->window, "lblUser")->text(), QString("教务处（操作员）"));
+    QVERIFY(app->window->windowTitle().endsWith("(" + b + ")"));
+    QCOMPARE(app::LoadIni().recentFiles.value(0), b);
+    QCOMPARE(prompter->unscripted(), 0);
+}
+
+void DataManageTest::aFailedSwitchReturnsToTheCurrentFile() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    const QString bad = QString::fromStdString(home.path("bad.kvx"));
+    test::writeFileBytes(bad.toStdString(), std::string("SQLite format 3\0", 16) + std::string(3000, 'x'));
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a, bad}, prompter);
+    QVERIFY(app);
+    bool stayed = false;
+    test::whenModal([&](QDialog* d) {
+        auto& login = static_cast<FrmLogin&>(*d);
+        login.panel()->selectPath(bad);
+        click(login, "btnLogin");
+        stayed = login.isVisible();
+        click(login, "btnCancel");
+    });
+    click(*app->window, "btnDataManage");
+    QVERIFY(stayed);
+    QVERIFY(prompter->saw("无法打开所选文件，切换回原来使用的文件。"));
+    QVERIFY(app->session->isOpen());
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
+    QVERIFY(!app->window->forcedExit);
+}
+
+void DataManageTest::aLoginCancelledAfterASwitchEndsTheProgram() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    const QString b = school(home, "b.kvx", {{"甲", "1", 1}, {"乙", "2", 1}});
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a, b}, prompter);
+    QVERIFY(app);
+    app->window->show();
+    test::whenModal([&](QDialog* d) {
+        auto& login = static_cast<FrmLogin&>(*d);
+        login.panel()->selectPath(b);
+        click(login, "btnLogin");
+        click(login, "btnUserCancel");
+    });
+    click(*app->window, "btnDataManage");
+    // The program ends without asking "确定要退出Karvela吗？".
+    QVERIFY(app->window->forcedExit);
+    QVERIFY(!app->window->isVisible());
+    QVERIFY(!prompter->saw("确定要退出Karvela吗？"));
+    QVERIFY(!app->session->isOpen());
+    QCOMPARE(header(a), HeaderKind::Signed);
+    QCOMPARE(header(b), HeaderKind::Signed);
+}
+
+void DataManageTest::openButton() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    const QString b = school(home, "b.kvx");
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a}, prompter);
+    QVERIFY(app);
+    // The emergency file, then the current file: nothing happens.
+    prompter->answerFile(home.path(session::kEmergencyFileName));
+    click(*app->window, "btnOpen");
+    QCOMPARE(prompter->last(), std::string(session::kEmergencyRefusalOpen));
+    prompter->answerFile(a.toStdString());
+    click(*app->window, "btnOpen");
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
+    QCOMPARE(header(a), HeaderKind::Sqlite);
+    // Another file: opened, the default user logs in at once, the file left is signed.
+    prompter->answerFile(b.toStdString());
+    click(*app->window, "btnOpen");
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), b);
+    QCOMPARE(header(a), HeaderKind::Signed);
+    QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), b);
+    QCOMPARE(app::LoadIni().recentFiles, QStringList({b, a}));
+    QVERIFY(!app->window->forcedExit);
+    QCOMPARE(prompter->unscripted(), 0);
+}
+
+void DataManageTest::backupButton() {
+    TempHome home;
+    const QString a = school(home, "a.kvx");
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a}, prompter);
+    QVERIFY(app);
+    FileManagerSpy spy;
+    const QString dest = QString::fromStdString(home.path("周五备份.kvx"));
+    prompter->answerFile(home.path("周五备份"));
+    click(*app->window, "btnBackup");
+    QCOMPARE(prompter->last(), std::string("备份成功。"));
+    QCOMPARE(spy.shown, QStringList{dest});
+    QCOMPARE(header(dest), HeaderKind::Signed);
+    QVERIFY(app->session->isOpen());
+    // The current file as the target: nothing at all.
+    prompter->clear();
+    prompter->answerFile(a.toStdString());
+    click(*app->window, "btnBackup");
+    QCOMPARE(prompter->records().size(), std::size_t(1));
+    QCOMPARE(spy.shown.size(), 1);
+    QCOMPARE(header(a), HeaderKind::Sqlite);
+}
+
+void DataManageTest::aViewerCannotSaveClearOrBackUp() {
+    TempHome home;
+    const QString a = school(home, "a.kvx", {{"王老师", "w", 1}, {"看客", "k", 2}});
+    ScriptedPrompter* prompter = nullptr;
+    test::writeRecentFiles({a});
+    auto owned = std::make_unique<ScriptedPrompter>();
+    prompter = owned.get();
+    auto app = app::startApplication({}, std::move(owned), [](FrmLogin& login) {
+        login.show();
+        login.btnLoginClick();
+        child<QComboBox>(login, "cbbUser")->setCurrentIndex(1);
+        child<QLineEdit>(login, "edtPassword")->setText("k");
+        login.btnUserLoginClick();
+        return login.result() == QDialog::Accepted;
+    });
+    QVERIFY(app);
+    QCOMPARE(child<QLabel>(*app->window, "lblUser")->text(), QString("看客（浏览者）"));
+    const std::string refusal = session::kViewerRefusal;
+
+    click(*app->window, "btnClear1");
+    QCOMPARE(prompter->last(), refusal);
+    QCOMPARE(app->session->db()->rowCount("jibd"), int64_t(2));
+    click(*app->window, "btnClear6");
+    QCOMPARE(prompter->last(), refusal);
+
+    app->window->enterStep(1);
+    prompter->clear();
+    app->session->DataDirty = true;
+    click(*app->window, "btnSave");
+    QCOMPARE(prompter->texts(), std::vector<std::string>{refusal});
+    QVERIFY(app->session->DataDirty);
+    app->session->DataDirty = false;
+    app->window->actFormBackExecute();
+
+    click(*app->window, "btnBackup");
+    QCOMPARE(prompter->last(), std::string(session::kViewerBackupRefusal));
+    QCOMPARE(prompter->unscripted(), 0);
+}
+
+QTEST_MAIN(DataManageTest)
+#include "data_manage_test.moc"
