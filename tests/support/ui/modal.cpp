@@ -1,6 +1,7 @@
 #include "support/ui/modal.h"
 
 #include <QApplication>
+#include <QDeadlineTimer>
 #include <QTest>
 #include <QTimer>
 
@@ -14,7 +15,15 @@ void whenModal(std::function<void(QDialog*)> action) {
     QWidget* before = QApplication::activeModalWidget();
     auto* timer = new QTimer;
     timer->setInterval(5);
-    QObject::connect(timer, &QTimer::timeout, [timer, before, action] {
+    // A dialog that never came must not be acted on by a later test.
+    auto deadline = std::make_shared<QDeadlineTimer>(10000);
+    QObject::connect(timer, &QTimer::timeout, [timer, before, action, deadline] {
+        if (deadline->hasExpired()) {
+            qWarning("whenModal: no dialog came");
+            timer->stop();
+            timer->deleteLater();
+            return;
+        }
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());
         if (!dialog || dialog == before || !dialog->isVisible()) return;
         timer->stop();
