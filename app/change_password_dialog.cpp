@@ -20,7 +20,7 @@ QLineEdit* passwordField(QWidget* parent, const char* name) {
 // The text of a password field; the field is emptied at once.
 std::string takeText(QLineEdit* e) {
     std::string s = e->text().toStdString();
-    e->clear();
+    e->setText(QString());
     return s;
 }
 }  // namespace

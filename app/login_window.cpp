@@ -258,7 +258,7 @@ void FrmLogin::enterUserStep() {
     cbbUser_->clear();
     for (const auto& u : login_.users()) cbbUser_->addItem(q(u.name));
     cbbUser_->setCurrentIndex(0);
-    edtPassword_->clear();
+    edtPassword_->setText(QString());
     btnLogin_->setDefault(false);
     btnUserLogin_->setDefault(true);
     pages_->setCurrentIndex(1);
@@ -269,7 +269,7 @@ void FrmLogin::enterUserStep() {
 void FrmLogin::btnUserLoginClick() {
     std::string password = edtPassword_->text().toStdString();
     // The typed text is not kept: the field is emptied before the check.
-    edtPassword_->clear();
+    edtPassword_->setText(QString());
     Status st = login_.logIn(cbbUser_->currentIndex(), password);
     if (!st) {
         context_.session().prompter().warn("提示", st.message());

@@ -53,8 +53,8 @@ FrmNewUser::FrmNewUser(session::Session& session, QWidget* parent) : QDialog(par
 void FrmNewUser::btnOkClick() {
     std::string password = edtPass_->text().toStdString();
     std::string repeated = edtPass2_->text().toStdString();
-    edtPass_->clear();
-    edtPass2_->clear();
+    edtPass_->setText(QString());
+    edtPass2_->setText(QString());
     const auto type = rbViewer_->isChecked() ? session::UserType::Viewer : session::UserType::Operator;
     if (session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(), password, repeated,
                                                     type))
