@@ -13,11 +13,17 @@
 
 namespace karvela::test {
 
+// Drives the login window at start the way a user in a hurry does: stops the
+// countdown and logs into the first recent file (the default user). True when
+// the window ended with OK.
+bool logInToFirstFile(app::FrmLogin& login);
+
 class AppFixture {
 public:
-    // Starts the program; false when it ended at once.
+    // Starts the program through the login window (logInToFirstFile); false when
+    // it ended at once.
     bool start(const QString& fileArgument = {}) {
-        app = app::startApplication(fileArgument, prompter_);
+        app = app::startApplication(fileArgument, prompter_, logInToFirstFile);
         return app != nullptr;
     }
     void stop() { app.reset(); }

@@ -8,6 +8,7 @@
 #include "app/ini_settings.h"
 #include "app/login_window.h"
 #include "support/scripted_prompter.h"
+#include "support/ui/app_fixture.h"
 
 namespace karvela::test {
 
@@ -42,14 +43,9 @@ void writeRecentFiles(const QStringList& files) {
 
 std::unique_ptr<app::Application> startLoggedIn(const QStringList& files, ScriptedPrompter*& prompter) {
     writeRecentFiles(files);
-    auto owned = std::make_unique<ScriptedPrompter>();
+    auto owned = std::make_shared<ScriptedPrompter>();
     prompter = owned.get();
-    return app::startApplication({}, std::move(owned), [](app::FrmLogin& login) {
-        login.show();
-        login.stopCountdown();
-        login.btnLoginClick();
-        return QTest::qWaitFor([&] { return login.result() == QDialog::Accepted && !login.isVisible(); });
-    });
+    return app::startApplication({}, owned, logInToFirstFile);
 }
 
 }  // namespace karvela::test
