@@ -174,7 +174,7 @@ TEST(CrashSafety, AKilledOpenUpgradesTheFileExactlyOnceAfterwards) {
     writeFileBytes(work, original);
     const auto duration = measure(open);
     const Snapshot upgraded = snapshotOf([&] {
-        store::uncrypMDB(work);
+        EXPECT_TRUE(store::uncrypMDB(work));
         return work;
     }());
 
