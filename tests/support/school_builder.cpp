@@ -95,6 +95,25 @@ SchoolBuilder& SchoolBuilder::user(const std::string& name, const std::string& p
     return *this;
 }
 
+SchoolBuilder& SchoolBuilder::subjectPreference(int kemuid, int banid, int weekday, int period, int level) {
+    db_->exec("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)", kemuid,
+              banid == 0 ? std::optional<int64_t>() : std::optional<int64_t>(banid), weekday, period, level);
+    return *this;
+}
+
+SchoolBuilder& SchoolBuilder::teacherPreference(int teaid, int weekday, int period, int level) {
+    db_->exec("INSERT INTO teshutea(teaid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4)", teaid, weekday, period,
+              level);
+    return *this;
+}
+
+SchoolBuilder& SchoolBuilder::room(const std::string& name, int count, int size) {
+    ++rooms_;
+    db_->exec("INSERT INTO roombd(roomid, roomname, roomnum, roomsize) VALUES(?1, ?2, ?3, ?4)", rooms_, name, count,
+              size);
+    return *this;
+}
+
 SchoolBuilder& SchoolBuilder::standardSchool() {
     weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0);
     grade("初一", {"1班", "2班", "3班"}).grade("初二", {"1班", "2班", "3班"});

@@ -32,6 +32,11 @@ public:
     SchoolBuilder& fixedFree(int banid, int weekday, int period, const std::string& label);
     // Adds a user (type 1 operator, 2 viewer); the password is stored as its hash.
     SchoolBuilder& user(const std::string& name, const std::string& password, int type);
+    // A subject preference; banid 0 stores the whole-school row (banid NULL).
+    SchoolBuilder& subjectPreference(int kemuid, int banid, int weekday, int period, int level);
+    SchoolBuilder& teacherPreference(int teaid, int weekday, int period, int level);
+    // A shared room; ids follow on from 1.
+    SchoolBuilder& room(const std::string& name, int count = 1, int size = 1);
 
     // The standard fixture: Monday to Friday, 4+3+0 periods, two grades of three
     // classes, 语文/数学/英语 with 5/5/4 periods, three teachers teaching them.
@@ -46,7 +51,7 @@ public:
 private:
     std::string path_;
     std::unique_ptr<store::Database> db_;
-    int grades_ = 0, classes_ = 0, subjects_ = 0, teachers_ = 0, lessons_ = 0, users_ = 0;
+    int grades_ = 0, classes_ = 0, subjects_ = 0, teachers_ = 0, lessons_ = 0, users_ = 0, rooms_ = 0;
 };
 
 }  // namespace karvela::test

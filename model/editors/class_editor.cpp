@@ -1,0 +1,365 @@
+#include "model/editors/class_editor.h"
+
+#include <algorithm>
+#include <map>
+#include <set>
+
+#include "common/prompter.h"
+#include "common/text.h"
+#include "model/editors/combined_class_repair.h"
+#include "model/editors/editor_save.h"
+#include "store/database.h"
+
+namespace karvela::model {
+
+namespace {
+constexpr std::size_t kMaxNameLength = 100;
+constexpr const char* kUnnamedMarker = "未命名";
+// Grades about to be deleted wait below this id during the save; kept and new
+// grades and classes wait at minus their final id.
+constexpr int64_t kRemovedBase = 1'000'000'000;
+}  // namespace
+
+ClassEditor::ClassEditor(Prompter& prompter) : prompter_(prompter) {}
+
+void ClassEditor::touch() {
+    modified_ = true;
+    if (onModified) onModified();
+}
+
+ClassItem ClassEditor::newClass() { return ClassItem{0, kNewClass, nextKey_++}; }
+
+void ClassEditor::load(store::Database& db) {
+    grades_.clear();
+    beforeFill_.clear();
+    offending_.reset();
+    modified_ = false;
+    std::map<int64_t, std::size_t> gradeAt;
+    {
+        auto st = db.prepare("SELECT jiid, jiname FROM jibd ORDER BY jiid");
+        while (st.next()) {
+            gradeAt[st.integer(0)] = grades_.size();
+            grades_.push_back({static_cast<int>(st.integer(0)), st.text(1), {}});
+        }
+    }
+    auto st = db.prepare("SELECT banid, banname, jiid FROM banbd ORDER BY banid");
+    while (st.next()) {
+        auto it = gradeAt.find(st.integer(2));
+        if (it == gradeAt.end()) continue;  // a class without a grade row cannot be shown
+        grades_[it->second].classes.push_back({static_cast<int>(st.integer(0)), st.text(1), nextKey_++});
+    }
+}
+
+int ClassEditor::classCount() const {
+    int n = 0;
+    for (const auto& g : grades_) n += static_cast<int>(g.classes.size());
+    return n;
+}
+
+std::string ClassEditor::title() const {
+    if (!modified_) return "     班级管理";
+    return "     班级管理（共" + std::to_string(classCount()) + "班）";
+}
+
+int ClassEditor::addGrades(int count) {
+    const int first = static_cast<int>(grades_.size());
+    for (int i = 0; i < std::max(count, 1); ++i) grades_.push_back({0, kNewGrade, {newClass()}});
+    touch();
+    return first;
+}
+
+void ClassEditor::addClasses(int grade, int count) {
+    if (grade < 0 || grade >= static_cast<int>(grades_.size())) return;
+    for (int i = 0; i < std::max(count, 1); ++i) grades_[grade].classes.push_back(newClass());
+    touch();
+}
+
+ClassPosition ClassEditor::deleteClass(ClassPosition at) {
+    if (at.grade < 0 || at.grade >= static_cast<int>(grades_.size())) return {};
+    auto& classes = grades_[at.grade].classes;
+    if (at.cls < 0 || at.cls >= static_cast<int>(classes.size())) return {};
+    classes.erase(classes.begin() + at.cls);
+    touch();
+    if (classes.empty()) {
+        grades_.erase(grades_.begin() + at.grade);
+        return {};
+    }
+    return {at.grade, std::min(at.cls, static_cast<int>(classes.size()) - 1)};
+}
+
+bool ClassEditor::deleteGrade(int grade) {
+    if (grade < 0 || grade >= static_cast<int>(grades_.size())) return false;
+    if (!prompter_.askOkCancel("删除级组", "删除级组时，会将下属的班级一概删除，真的要删除吗？")) return false;
+    grades_.erase(grades_.begin() + grade);
+    touch();
+    return true;
+}
+
+bool ClassEditor::moveGrade(int grade, int delta) {
+    const int to = grade + delta;
+    if (grade < 0 || grade >= static_cast<int>(grades_.size()) || to < 0 || to >= static_cast<int>(grades_.size()) ||
+        delta == 0)
+        return false;
+    std::swap(grades_[grade], grades_[to]);
+    touch();
+    return true;
+}
+
+ClassPosition ClassEditor::moveClass(ClassPosition from, int toGrade, int toIndex) {
+    if (from.grade < 0 || from.grade >= static_cast<int>(grades_.size())) return from;
+    auto& source = grades_[from.grade].classes;
+    if (from.cls < 0 || from.cls >= static_cast<int>(source.size())) return from;
+    if (toGrade < 0 || toGrade >= static_cast<int>(grades_.size())) return from;
+    // The drop position counts the class itself while it is still in place.
+    if (toGrade == from.grade && (toIndex == from.cls || toIndex == from.cls + 1)) return from;
+    ClassItem moving = source[from.cls];
+    source.erase(source.begin() + from.cls);
+    if (toGrade == from.grade && toIndex > from.cls) --toIndex;
+    auto& target = grades_[toGrade].classes;
+    toIndex = std::clamp(toIndex, 0, static_cast<int>(target.size()));
+    target.insert(target.begin() + toIndex, moving);
+    // Grades left empty go; the target's position shifts when one before it went.
+    ClassPosition result{toGrade, toIndex};
+    for (int g = static_cast<int>(grades_.size()) - 1; g >= 0; --g) {
+        if (!grades_[g].classes.empty()) continue;
+        grades_.erase(grades_.begin() + g);
+        if (g < result.grade) --result.grade;
+    }
+    touch();
+    return result;
+}
+
+void ClassEditor::renameGrade(int grade, const std::string& name) {
+    if (grade < 0 || grade >= static_cast<int>(grades_.size()) || grades_[grade].name == name) return;
+    grades_[grade].name = name;
+    touch();
+}
+
+void ClassEditor::renameClass(ClassPosition at, const std::string& name) {
+    if (at.grade < 0 || at.grade >= static_cast<int>(grades_.size())) return;
+    auto& classes = grades_[at.grade].classes;
+    if (at.cls < 0 || at.cls >= static_cast<int>(classes.size()) || classes[at.cls].name == name) return;
+    classes[at.cls].name = name;
+    touch();
+}
+
+void ClassEditor::fillClassNames(const std::string& text1, const std::string& text2) {
+    beforeFill_.clear();
+    for (auto& g : grades_)
+        for (std::size_t c = 0; c < g.classes.size(); ++c) {
+            beforeFill_.emplace_back(g.classes[c].key, g.classes[c].name);
+            g.classes[c].name = g.name + text1 + std::to_string(c + 1) + text2;
+        }
+    touch();
+}
+
+bool ClassEditor::undoFillClassNames() {
+    if (beforeFill_.empty()) return false;
+    std::map<int, std::string> names(beforeFill_.begin(), beforeFill_.end());
+    for (auto& g : grades_)
+        for (auto& c : g.classes)
+            if (auto it = names.find(c.key); it != names.end()) c.name = it->second;
+    beforeFill_.clear();
+    touch();
+    return true;
+}
+
+std::vector<std::pair<GradeNameFormat, std::string>> ClassEditor::gradeFormats() {
+    return {{GradeNameFormat::Primary, "“小学”格式"},     {GradeNameFormat::SevenToNine, "“七、八、九年”格式"},
+            {GradeNameFormat::Chuji, "“初几”格式"},       {GradeNameFormat::NineYear, "“九年一贯制”格式"},
+            {GradeNameFormat::Senior, "“高中”格式"},      {GradeNameFormat::Complete, "“完中”格式"},
+            {GradeNameFormat::College, "“大中专”格式"}};
+}
+
+std::vector<std::string> ClassEditor::gradeFormatNames(GradeNameFormat format, int gradeCount, int currentYear) {
+    switch (format) {
+        case GradeNameFormat::Primary: return {"六", "五", "四", "三", "二", "一"};
+        case GradeNameFormat::SevenToNine: return {"九", "八", "七"};
+        case GradeNameFormat::Chuji: return {"初三", "初二", "初一"};
+        case GradeNameFormat::NineYear: return {"九", "八", "七", "六", "五", "四", "三", "二", "一"};
+        case GradeNameFormat::Senior: return {"高三", "高二", "高一"};
+        case GradeNameFormat::Complete: return {"高三", "高二", "高一", "九年", "八年", "七年"};
+        case GradeNameFormat::College: {
+            // The last grade is this year's intake; each one above it a year earlier.
+            std::vector<std::string> names;
+            for (int i = 0; i < gradeCount; ++i)
+                names.push_back(std::to_string(currentYear - (gradeCount - 1 - i)) + "级    专业");
+            return names;
+        }
+    }
+    return {};
+}
+
+void ClassEditor::applyGradeFormat(GradeNameFormat format, int currentYear) {
+    const auto names = gradeFormatNames(format, static_cast<int>(grades_.size()), currentYear);
+    bool changed = false;
+    for (std::size_t g = 0; g < grades_.size() && g < names.size(); ++g) {
+        if (grades_[g].name == names[g]) continue;
+        grades_[g].name = names[g];
+        changed = true;
+    }
+    if (changed) touch();
+}
+
+std::optional<std::string> ClassEditor::check() {
+    auto failAt = [&](ClassPosition at, const char* message) {
+        offending_ = at;
+        return std::optional<std::string>(message);
+    };
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        if (grades_[g].name.empty()) return failAt({g, -1}, "年级名称不能为空白");
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c)
+            if (grades_[g].classes[c].name.empty()) return failAt({g, c}, "班级名称不能为空白");
+    {
+        std::set<std::string> seen;
+        for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+            if (!seen.insert(grades_[g].name).second) return failAt({g, -1}, "年级名称不能重复");
+    }
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        if (utf8Length(grades_[g].name) > kMaxNameLength) return failAt({g, -1}, "年级名称太长，明显错误，请改正。");
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c)
+            if (utf8Length(grades_[g].classes[c].name) > kMaxNameLength)
+                return failAt({g, c}, "班级名称太长，显示错误，请改正。");
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        if (grades_[g].name.find(kUnnamedMarker) != std::string::npos) return failAt({g, -1}, "请填好年级名称");
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c)
+            if (grades_[g].classes[c].name.find(kUnnamedMarker) != std::string::npos)
+                return failAt({g, c}, "请填好班级名称（可以批量填充）");
+    {
+        std::set<std::string> seen;
+        for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+            for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c)
+                if (!seen.insert(grades_[g].classes[c].name).second)
+                    return failAt({g, c}, "班级名称不能重复，请修正。");
+    }
+    return std::nullopt;
+}
+
+// Renumbering without ever giving two rows the same key: every row that stays is
+// first moved to minus its final id (the relations follow), what goes is deleted,
+// new rows are inserted at minus their final id, and at the end every sign is
+// flipped. Final ids: grades 1..n by position, classes 1..n by grade, then position.
+bool ClassEditor::writeTo(store::Database& db) const {
+    const bool hasDays = db.rowCount("daybd") > 0;
+    const bool hasWeeklyPeriods = db.rowCount("kemujieshu") > 0;
+    const bool hasAssignments = db.rowCount("renkebd") > 0;
+
+    // Final ids of the grades that have classes, and of every class.
+    struct ClassPlan {
+        int finalId;
+        int gradeId;
+        const ClassItem* item;
+    };
+    std::map<int64_t, std::pair<int, std::string>> gradeFinal;  // stored jiid -> final id, name
+    std::vector<std::pair<int, const GradeGroup*>> newGrades;
+    std::map<int64_t, ClassPlan> keptClasses;  // stored banid -> plan
+    std::vector<ClassPlan> newClasses;
+    std::map<int, int> lastKeptOfGrade;        // final grade id -> final id of its last kept class
+    {
+        int gradeId = 0, classId = 0;
+        for (const auto& g : grades_) {
+            if (g.classes.empty()) continue;
+            ++gradeId;
+            if (g.storedId != 0)
+                gradeFinal[g.storedId] = {gradeId, g.name};
+            else
+                newGrades.emplace_back(gradeId, &g);
+            for (const auto& c : g.classes) {
+                ++classId;
+                if (c.storedId != 0) {
+                    keptClasses[c.storedId] = {classId, gradeId, &c};
+                    lastKeptOfGrade[gradeId] = classId;
+                } else {
+                    newClasses.push_back({classId, gradeId, &c});
+                }
+            }
+        }
+    }
+
+    // Grades: kept ones to minus their final id with their names; the others aside.
+    {
+        std::vector<int64_t> stored;
+        auto st = db.prepare("SELECT jiid FROM jibd");
+        while (st.next()) stored.push_back(st.integer(0));
+        int64_t removed = 0;
+        for (int64_t jiid : stored) {
+            auto it = gradeFinal.find(jiid);
+            if (it == gradeFinal.end()) {
+                db.exec("UPDATE jibd SET jiid=?1 WHERE jiid=?2", -(kRemovedBase + ++removed), jiid);
+            } else {
+                db.exec("UPDATE jibd SET jiid=?1, jiname=?2 WHERE jiid=?3", -it->second.first, it->second.second,
+                        jiid);
+            }
+        }
+        for (const auto& [id, g] : newGrades) db.exec("INSERT INTO jibd(jiid, jiname) VALUES(?1, ?2)", -id, g->name);
+    }
+
+    // Classes: those no longer listed are deleted with everything that depends on
+    // them; kept ones move to minus their final id, into their (new) grade.
+    {
+        std::vector<int64_t> stored;
+        auto st = db.prepare("SELECT banid FROM banbd");
+        while (st.next()) stored.push_back(st.integer(0));
+        for (int64_t banid : stored) {
+            auto it = keptClasses.find(banid);
+            if (it == keptClasses.end()) {
+                db.exec("DELETE FROM banbd WHERE banid=?1", banid);
+                continue;
+            }
+            const ClassPlan& plan = it->second;
+            db.exec("UPDATE banbd SET banid=?1, banname=?2, jiid=?3 WHERE banid=?4", -plan.finalId, plan.item->name,
+                    -plan.gradeId, banid);
+        }
+    }
+
+    // New classes, with the fixed free periods and weekly periods of their grade's
+    // last kept class (nothing in a grade that had none).
+    const int64_t firstGudinId = db.queryInt("SELECT max(gudinid) FROM gudinbd");
+    int added = 0;
+    for (const ClassPlan& plan : newClasses) {
+        db.exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", -plan.finalId,
+                plan.item->name, -plan.gradeId);
+        ++added;
+        auto source = lastKeptOfGrade.find(plan.gradeId);
+        if (source == lastKeptOfGrade.end()) continue;
+        if (hasDays)
+            db.exec(
+                "INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban)"
+                " SELECT ?1, gudinname, theday, thejie, ?2 FROM gudinbd WHERE theban=?3",
+                firstGudinId + added, -plan.finalId, -source->second);
+        if (hasWeeklyPeriods)
+            db.exec("INSERT INTO kemujieshu(kemuid, banid, jieshu) SELECT kemuid, ?1, jieshu FROM kemujieshu"
+                    " WHERE banid=?2",
+                    -plan.finalId, -source->second);
+    }
+
+    db.exec("DELETE FROM jibd WHERE jiid<=?1", -kRemovedBase);
+    db.exec("UPDATE banbd SET banid=-banid WHERE banid<0");
+    db.exec("UPDATE jibd SET jiid=-jiid WHERE jiid<0");
+
+    return hasAssignments && ClearErrHeban(db);
+}
+
+bool ClassEditor::save(store::Database& db, SchoolModel& model) {
+    offending_.reset();
+    if (auto message = check()) {
+        prompter_.inform(kMessageTitle, *message, Severity::Warning);
+        return false;
+    }
+    bool hebanBroken = false;
+    if (!saveInTransaction(db, prompter_, [&] { hebanBroken = writeTo(db); })) return false;
+    reloadModel(db, model, prompter_);
+    try {
+        load(db);
+    } catch (const std::exception& e) {
+        prompter_.inform(kMessageTitle, e.what(), Severity::Error);
+    }
+    if (hebanBroken) prompter_.inform(kMessageTitle, kHebanBrokenMessage);
+    prompter_.inform(kMessageTitle, kSaveDone);
+    return true;
+}
+
+}  // namespace karvela::model

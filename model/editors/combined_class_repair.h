@@ -1,0 +1,44 @@
+// The repair that keeps combined classes ("合班课") and the stored timetable
+// consistent after classes, subjects or assignments changed. The classes and
+// subject editors call ClearErrHeban inside their save transaction; the
+// combined-class editor builds its window on the same group tables.
+//
+// A valid group has at least two members, one teacher and one subject, equal
+// period counts and whole periods only; ClearErrHeban dissolves members that
+// break this, and removes lessons a teacher would give twice in one slot
+// outside a group.
+#pragma once
+
+#include <vector>
+
+namespace karvela::store {
+class Database;
+}
+
+namespace karvela::model {
+
+// The group tables, indexed by group number h = 1..size()-1 (index 0 unused).
+struct HebanGroups {
+    std::vector<int> teacher;               // teacher of the first member read; 0 = no such group
+    std::vector<int> subject;               // subject of the first member read
+    std::vector<std::vector<int>> classes;  // member classes, in the order read
+    std::vector<std::vector<int>> periods;  // member periods, tenths
+
+    int count() const { return static_cast<int>(teacher.size()) - 1; }
+    // True when (teacher, subject, class) is a member of a group of that teacher and subject.
+    bool isMember(int teaid, int kemuid, int banid) const;
+};
+
+// Reads every combined assignment (renkebd.heban > 0) into the group tables.
+HebanGroups loadHebanArr(store::Database& db);
+
+// Dissolves invalid group members, then deletes the lessons a teacher has twice in
+// one slot when one of them does not belong to a group of that teacher and subject
+// (they go back to the parking area). Runs inside the caller's transaction; throws
+// store::DatabaseError. Returns true when anything changed; the caller then shows
+// kHebanBrokenMessage.
+bool ClearErrHeban(store::Database& db);
+
+inline constexpr const char* kHebanBrokenMessage = "因课程节数改变，一些相关的合班课被拆散放回暂放区。";
+
+}  // namespace karvela::model

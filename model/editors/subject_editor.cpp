@@ -1,0 +1,650 @@
+#include "model/editors/subject_editor.h"
+
+#include <algorithm>
+#include <cstdlib>
+#include <map>
+#include <set>
+
+#include "common/prompter.h"
+#include "common/text.h"
+#include "model/editors/combined_class_repair.h"
+#include "model/editors/editor_save.h"
+#include "model/school_loader.h"
+#include "model/school_model.h"
+#include "store/database.h"
+
+namespace karvela::model {
+
+namespace {
+constexpr std::size_t kMaxNameLength = 100;
+constexpr std::size_t kMaxTypedLength = 4;
+constexpr std::size_t kMaxSummaryLength = 110;
+// Large enough for any school; keeps a pasted long number from overflowing.
+constexpr int kMaxTenths = 99'990;
+
+bool isDigits(std::string_view s) {
+    return !s.empty() && std::all_of(s.begin(), s.end(), [](char c) { return c >= '0' && c <= '9'; });
+}
+
+// An unsigned decimal: digits with at most one ".", at least one digit.
+bool isUnsignedNumber(std::string_view s) {
+    const auto dot = s.find('.');
+    if (dot == std::string_view::npos) return isDigits(s);
+    const auto whole = s.substr(0, dot), frac = s.substr(dot + 1);
+    if (whole.empty() && frac.empty()) return false;
+    return (whole.empty() || isDigits(whole)) && (frac.empty() || isDigits(frac));
+}
+
+std::vector<std::string> splitOnComma(std::string_view s) {
+    std::vector<std::string> pieces;
+    std::size_t start = 0;
+    for (;;) {
+        const auto comma = s.find(',', start);
+        pieces.emplace_back(s.substr(start, comma == std::string_view::npos ? std::string_view::npos : comma - start));
+        if (comma == std::string_view::npos) break;
+        start = comma + 1;
+    }
+    return pieces;
+}
+
+int parseWholeNumber(const std::string& text) {
+    const std::string t = trim(text);
+    if (!isDigits(t) || t.size() > 6) return 0;
+    return std::atoi(t.c_str());
+}
+
+const char* levelText(uint8_t level) {
+    switch (level) {
+        case kPrefer: return "(尽量排)";
+        case kMust: return "(一定排)";
+        case kNever: return "(不排)";
+        default: return "";
+    }
+}
+}  // namespace
+
+std::optional<int> parsePeriods(std::string_view text) {
+    const std::string t = trim(text);
+    if (!isUnsignedNumber(t)) return std::nullopt;
+    if (t.find('.') != std::string::npos && !endsWith(t, ".5")) return std::nullopt;
+    const auto dot = t.find('.');
+    const std::string whole = t.substr(0, dot);
+    long value = 0;
+    for (char c : whole) value = std::min<long>(value * 10 + (c - '0'), kMaxTenths);
+    long tenths = std::min<long>(value * 10 + (dot == std::string::npos ? 0 : 5), kMaxTenths);
+    return static_cast<int>(tenths);
+}
+
+std::string normaliseTypedPeriods(std::string_view text) {
+    std::string out;
+    bool first = true;
+    for (const std::string& raw : splitOnComma(text)) {
+        std::string piece = utf8Left(raw, kMaxTypedLength);
+        const auto dot = piece.find('.');
+        if (dot != std::string::npos && dot + 1 < piece.size() && piece.substr(dot + 1) != "5")
+            piece = piece.substr(0, dot) + ".5";
+        if (!first) out += ",";
+        out += piece;
+        first = false;
+    }
+    return out;
+}
+
+std::string paddedRowNumber(int number, int rowCount) {
+    const std::size_t width = rowCount < 10 ? 1 : rowCount < 100 ? 2 : 3;
+    std::string digits = std::to_string(number);
+    if (digits.size() < width) digits.insert(0, width - digits.size(), '0');
+    return digits;
+}
+
+SubjectEditor::SubjectEditor(Prompter& prompter) : prompter_(prompter) {}
+
+void SubjectEditor::touch() {
+    modified_ = true;
+    if (onModified) onModified();
+}
+
+void SubjectEditor::load(store::Database& db, SchoolModel& model) {
+    actLoadKemuDataExecute(db, model);
+    model_ = &model;
+    takeRows(db);
+}
+
+void SubjectEditor::takeRows(store::Database& db) {
+    const SchoolModel& m = *model_;
+    modified_ = false;
+    offendingRow_.reset();
+    shortNamesBefore_.clear();
+    useRooms_ = m.UseRooms;
+    loadedCount_ = m.KemuOldNum;
+    reloadRooms(db);
+    rows_.clear();
+    auto st = db.prepare("SELECT kemuid FROM kemubd WHERE kemuid BETWEEN 1 AND ?1 ORDER BY kemuid");
+    st.bind(1, kMaxSubjectId);
+    while (st.next()) {
+        const int k = static_cast<int>(st.integer(0));
+        SubjectRow row;
+        row.id = k;
+        row.name = m.KemuName[k];
+        row.shortName = m.KemuName2[k];
+        row.roomId = m.KemuRoom[k];
+        row.maxJie = m.KemuMaxJie[k];
+        row.lianpai = m.KemuLianpai[k];
+        row.jdyz = m.KemuJdyz[k] != 0;
+        row.periods.assign(m.MaxBanID + 1, 0);
+        row.teshu.resize({static_cast<std::size_t>(m.MaxBanID + 1), 8, 28}, 0);
+        for (int b = 1; b <= m.MaxBanID; ++b) {
+            row.periods[b] = m.KemuJieshu(k, b);
+            for (int d = 1; d <= 7; ++d)
+                for (int p = 1; p <= 27; ++p) row.teshu(b, d, p) = m.TeshuKe(k, b, d, p);
+        }
+        rows_.push_back(std::move(row));
+    }
+    // A room that no longer exists is no room.
+    for (auto& row : rows_)
+        if (std::none_of(rooms_.begin(), rooms_.end(), [&](const auto& r) { return r.first == row.roomId; }))
+            row.roomId = 0;
+}
+
+void SubjectEditor::reloadRooms(store::Database& db) {
+    rooms_.clear();
+    auto st = db.prepare("SELECT roomid, roomname FROM roombd ORDER BY roomid");
+    while (st.next()) rooms_.emplace_back(static_cast<int>(st.integer(0)), st.text(1));
+    for (auto& row : rows_)
+        if (std::none_of(rooms_.begin(), rooms_.end(), [&](const auto& r) { return r.first == row.roomId; }))
+            row.roomId = 0;
+}
+
+// ---- grades and classes ------------------------------------------------------------
+
+std::vector<int> SubjectEditor::gradeIds() const {
+    std::vector<int> ids;
+    if (!model_) return ids;
+    for (int j = 1; j <= model_->MaxJiID; ++j) ids.push_back(j);
+    return ids;
+}
+
+std::vector<int> SubjectEditor::classesOf(int jiid) const {
+    std::vector<int> out;
+    if (!model_ || jiid < 1 || jiid > model_->MaxJiID) return out;
+    for (int k = 1; k <= model_->GradeClassCount[jiid]; ++k) out.push_back(model_->BanID(jiid, k));
+    return out;
+}
+
+std::string SubjectEditor::gradeName(int jiid) const {
+    if (!model_ || jiid < 1 || jiid > model_->MaxJiID) return {};
+    return model_->JiName[jiid];
+}
+
+std::string SubjectEditor::className(int banid) const {
+    if (!model_ || banid < 1 || banid > model_->MaxBanID) return {};
+    return model_->BanName[banid];
+}
+
+// ---- weekly periods ----------------------------------------------------------------
+
+std::string SubjectEditor::joinedOrSingle(const std::vector<int>& values, bool emptyForZero) const {
+    if (values.empty()) return {};
+    if (std::all_of(values.begin(), values.end(), [&](int v) { return v == values.front(); })) {
+        if (emptyForZero && values.front() == 0) return {};
+        return formatTenths(values.front());
+    }
+    std::string out;
+    for (std::size_t i = 0; i < values.size(); ++i) out += (i ? "," : "") + formatTenths(values[i]);
+    return out;
+}
+
+std::string SubjectEditor::gradeCellText(int r, int jiid) const {
+    std::vector<int> values;
+    for (int b : classesOf(jiid)) values.push_back(rows_[r].periods[b]);
+    return joinedOrSingle(values, true);
+}
+
+std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int r) {
+    if (r < 0 || r >= rowCount()) return {};
+    const auto classes = classesOf(JiTmp);
+    auto& periods = rows_[r].periods;
+    std::string shown;
+    if (InputStr.find(',') != std::string::npos) {
+        std::string rest = InputStr;
+        bool textLeft = true;
+        for (std::size_t i = 0; i < classes.size(); ++i) {
+            std::string piece;
+            if (textLeft) {
+                const auto comma = rest.find(',');
+                if (comma == std::string::npos) {
+                    piece = rest;
+                    textLeft = false;
+                } else {
+                    piece = rest.substr(0, comma);
+                    rest = rest.substr(comma + 1);
+                }
+            }
+            piece = trim(piece);
+            const auto value = parsePeriods(piece);
+            if (!value) piece = "0";
+            periods[classes[i]] = value.value_or(0);
+            shown += (i ? "," : "") + piece;
+        }
+    } else {
+        const std::string typed = trim(InputStr);
+        const auto value = parsePeriods(typed);
+        if (value) shown = typed;
+        for (int b : classes) periods[b] = value.value_or(0);
+    }
+    touch();
+    return shown;
+}
+
+std::string SubjectEditor::classCellText(int r, int banid) const {
+    const int v = rows_[r].periods[banid];
+    return v == 0 ? std::string() : formatTenths(v);
+}
+
+void SubjectEditor::setClassPeriods(int r, int banid, const std::string& text) {
+    if (r < 0 || r >= rowCount() || banid < 1 || banid >= static_cast<int>(rows_[r].periods.size())) return;
+    const int value = parsePeriods(text).value_or(0);
+    if (rows_[r].periods[banid] == value) return;
+    rows_[r].periods[banid] = value;
+    touch();
+}
+
+std::vector<int> SubjectEditor::classTotals() const {
+    std::vector<int> totals(model_ ? model_->MaxBanID + 1 : 1, 0);
+    for (const auto& row : rows_)
+        for (std::size_t b = 1; b < totals.size() && b < row.periods.size(); ++b) totals[b] += row.periods[b];
+    return totals;
+}
+
+std::string SubjectEditor::totalText(int jiid) const {
+    const auto totals = classTotals();
+    std::vector<int> values;
+    for (int b : classesOf(jiid)) values.push_back(totals[b]);
+    return joinedOrSingle(values, false);
+}
+
+std::string SubjectEditor::capacityText(int jiid) const {
+    std::vector<int> values;
+    for (int b : classesOf(jiid)) values.push_back(model_->ClassSlotsFree[b] * 10);
+    return joinedOrSingle(values, false);
+}
+
+bool SubjectEditor::overCapacity(int jiid) const {
+    const auto totals = classTotals();
+    for (int b : classesOf(jiid))
+        if (totals[b] > model_->ClassSlotsFree[b] * 10) return true;
+    return false;
+}
+
+bool SubjectEditor::anyOverCapacity() const {
+    for (int j : gradeIds())
+        if (overCapacity(j)) return true;
+    return false;
+}
+
+// ---- names ---------------------------------------------------------------------------
+
+void SubjectEditor::setName(int r, const std::string& name) {
+    if (r < 0 || r >= rowCount() || rows_[r].name == name) return;
+    rows_[r].name = name;
+    touch();
+}
+
+void SubjectEditor::setShortName(int r, const std::string& name) {
+    if (r < 0 || r >= rowCount() || rows_[r].shortName == name) return;
+    rows_[r].shortName = name;
+    touch();
+}
+
+void SubjectEditor::fillShortNames(ShortNameFill fill) {
+    shortNamesBefore_.clear();
+    for (int r = 0; r < rowCount(); ++r) {
+        auto& row = rows_[r];
+        shortNamesBefore_.emplace_back(row.id, row.shortName);
+        switch (fill) {
+            case ShortNameFill::FirstChar: row.shortName = utf8Left(row.name, 1); break;
+            case ShortNameFill::LastChar: row.shortName = utf8Right(row.name, 1); break;
+            case ShortNameFill::Number: row.shortName = paddedRowNumber(r + 1, rowCount()); break;
+            case ShortNameFill::FullName: row.shortName = row.name; break;
+        }
+    }
+    touch();
+}
+
+void SubjectEditor::clearShortNames() {
+    shortNamesBefore_.clear();
+    for (auto& row : rows_) {
+        shortNamesBefore_.emplace_back(row.id, row.shortName);
+        row.shortName.clear();
+    }
+    touch();
+}
+
+bool SubjectEditor::undoShortNames() {
+    if (shortNamesBefore_.empty()) return false;
+    std::map<int, std::string> before(shortNamesBefore_.begin(), shortNamesBefore_.end());
+    for (auto& row : rows_)
+        if (auto it = before.find(row.id); it != before.end()) row.shortName = it->second;
+    shortNamesBefore_.clear();
+    touch();
+    return true;
+}
+
+// ---- room or limit, double periods, same pace, preferences -------------------------
+
+void SubjectEditor::setUseRooms(bool rooms) {
+    if (useRooms_ == rooms) return;
+    useRooms_ = rooms;
+    touch();
+}
+
+std::string SubjectEditor::roomLimitText(int r) const {
+    const auto& row = rows_[r];
+    if (!useRooms_) return row.maxJie == 0 ? std::string() : std::to_string(row.maxJie);
+    for (const auto& [id, name] : rooms_)
+        if (id == row.roomId) return name;
+    return {};
+}
+
+std::vector<std::string> SubjectEditor::roomChoices() const {
+    std::vector<std::string> choices{kNoRoom};
+    for (const auto& room : rooms_) choices.push_back(room.second);
+    return choices;
+}
+
+void SubjectEditor::setRoom(int r, const std::string& roomName) {
+    if (r < 0 || r >= rowCount()) return;
+    int id = 0;
+    for (const auto& room : rooms_)
+        if (room.second == roomName) {
+            id = room.first;
+            break;
+        }
+    if (rows_[r].roomId == id) return;
+    rows_[r].roomId = id;
+    touch();
+}
+
+void SubjectEditor::setMaxJie(int r, const std::string& text) {
+    if (r < 0 || r >= rowCount()) return;
+    const int value = parseWholeNumber(text);
+    if (rows_[r].maxJie == value) return;
+    rows_[r].maxJie = value;
+    touch();
+}
+
+void SubjectEditor::setLianpai(int r, const std::string& text) {
+    if (r < 0 || r >= rowCount()) return;
+    const int value = parseWholeNumber(text);
+    if (rows_[r].lianpai == value) return;
+    rows_[r].lianpai = value;
+    touch();
+}
+
+std::string SubjectEditor::lianpaiText(int r) const {
+    return rows_[r].lianpai == 0 ? std::string() : std::to_string(rows_[r].lianpai);
+}
+
+void SubjectEditor::toggleJdyz(int r) {
+    if (r < 0 || r >= rowCount()) return;
+    rows_[r].jdyz = !rows_[r].jdyz;
+    touch();
+}
+
+std::string SubjectEditor::TeshuStr_Ke(int r) const {
+    const SchoolModel& m = *model_;
+    const auto& row = rows_[r];
+    std::string text;
+    for (int d = 1; d <= m.theDay; ++d)
+        for (int p = 1; p <= m.PeriodsPerDay(); ++p)
+            for (int b = 1; b <= m.MaxBanID; ++b) {
+                const uint8_t level = row.teshu(b, d, p);
+                if (level == 0) continue;
+                text += " " + m.WeekName[m.DayToWeek[d]] + m.JieName[p] + levelText(level);
+                break;
+            }
+    if (utf8Length(text) > kMaxSummaryLength) text = utf8Left(text, kMaxSummaryLength - 3) + "...";
+    return text;
+}
+
+// ---- rows ------------------------------------------------------------------------------
+
+int SubjectEditor::addSubject() {
+    std::set<int> used;
+    for (const auto& row : rows_) used.insert(row.id);
+    int id = 0;
+    for (int k = loadedCount_ + 1; k <= kMaxSubjectId; ++k)
+        if (!used.count(k)) {
+            id = k;
+            break;
+        }
+    if (id == 0) {
+        prompter_.inform(kMessageTitle, "科目数量已达上限（500个）。", Severity::Warning);
+        return -1;
+    }
+    SubjectRow row;
+    row.id = id;
+    row.isNew = true;
+    const int classes = model_ ? model_->MaxBanID : 0;
+    row.periods.assign(classes + 1, 0);
+    row.teshu.resize({static_cast<std::size_t>(classes + 1), 8, 28}, 0);
+    rows_.push_back(std::move(row));
+    touch();
+    return rowCount() - 1;
+}
+
+int SubjectEditor::deleteSubject(int r) {
+    if (r < 0 || r >= rowCount()) return -1;
+    rows_.erase(rows_.begin() + r);
+    touch();
+    if (rows_.empty()) return -1;
+    return std::min(r, rowCount() - 1);
+}
+
+bool SubjectEditor::moveRow(int from, int to) {
+    if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to) return false;
+    SubjectRow moving = std::move(rows_[from]);
+    rows_.erase(rows_.begin() + from);
+    rows_.insert(rows_.begin() + to, std::move(moving));
+    touch();
+    return true;
+}
+
+// ---- save --------------------------------------------------------------------------------
+
+std::optional<std::string> SubjectEditor::check() {
+    for (int r = 0; r < rowCount(); ++r)
+        if (trim(rows_[r].name).empty()) {
+            offendingRow_ = r;
+            return "请先删除空行";
+        }
+    for (int r = 0; r < rowCount(); ++r)
+        if (utf8Length(rows_[r].name) > kMaxNameLength) {
+            offendingRow_ = r;
+            return "科目名称太长，明显填错，请修正后保存！";
+        }
+    std::set<std::string> seen;
+    for (int r = 0; r < rowCount(); ++r)
+        if (!seen.insert(rows_[r].name).second) {
+            offendingRow_ = r;
+            return "科目名称重复，请修正。";
+        }
+    return std::nullopt;
+}
+
+bool SubjectEditor::writeTo(store::Database& db) const {
+    const SchoolModel& m = *model_;
+    const int classes = m.MaxBanID;
+    const bool hasAssignments = db.rowCount("renkebd") > 0;
+    const bool hasTimetable = db.rowCount("kechenbd") > 0;
+
+    // The room setting.
+    db.exec("DELETE FROM setting WHERE setName=?1", "场室");
+    db.exec("INSERT INTO setting(setName, setVar) VALUES(?1, ?2)", "场室", useRooms_ ? "显示" : "不显示");
+    db.exec("DELETE FROM kemujieshu");
+    db.exec("DELETE FROM teshuke");
+
+    // Subjects still listed are updated, the others deleted with their assignments,
+    // lessons, colours and group memberships; new rows are appended.
+    std::map<int, const SubjectRow*> byId;
+    for (const auto& row : rows_) byId[row.id] = &row;
+    {
+        std::vector<int64_t> stored;
+        auto st = db.prepare("SELECT kemuid FROM kemubd ORDER BY kemuid");
+        while (st.next()) stored.push_back(st.integer(0));
+        for (int64_t id : stored) {
+            auto it = byId.find(static_cast<int>(id));
+            if (it == byId.end() || it->second->isNew) {
+                db.exec("DELETE FROM kemubd WHERE kemuid=?1", id);
+                continue;
+            }
+            const SubjectRow& row = *it->second;
+            if (useRooms_)
+                db.exec("UPDATE kemubd SET kemuname=?1, kemuname2=?2, roomid=?3, lianpai=?4, jdyz=?5 WHERE kemuid=?6",
+                        row.name, row.shortName, row.roomId, row.lianpai, row.jdyz ? 1 : 0, id);
+            else
+                db.exec("UPDATE kemubd SET kemuname=?1, kemuname2=?2, maxjie=?3, lianpai=?4, jdyz=?5 WHERE kemuid=?6",
+                        row.name, row.shortName, row.maxJie, row.lianpai, row.jdyz ? 1 : 0, id);
+        }
+    }
+    for (const auto& row : rows_) {
+        if (!row.isNew) continue;
+        db.exec(
+            "INSERT INTO kemubd(kemuid, kemuname, kemuname2, maxjie, lianpai, roomid, kemuqz, jdyz)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 10, ?7)",
+            row.id, row.name, row.shortName, useRooms_ ? 0 : row.maxJie, row.lianpai, useRooms_ ? row.roomId : 0,
+            row.jdyz ? 1 : 0);
+    }
+
+    // Weekly periods.
+    {
+        auto insert = db.prepare("INSERT INTO kemujieshu(kemuid, banid, jieshu) VALUES(?1, ?2, ?3)");
+        for (const auto& row : rows_)
+            for (int b = 1; b <= classes; ++b) {
+                if (row.periods[b] <= 0) continue;
+                insert.bindAll(row.id, b, row.periods[b]).run();
+                insert.reset();
+            }
+    }
+
+    // Preferences: a level every class shares is stored once for the whole school
+    // (banid NULL); any other level per class.
+    if (classes > 0) {
+        auto insert = db.prepare("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)");
+        for (const auto& row : rows_)
+            for (int d = 1; d <= 7; ++d) {
+                const int weekday = m.DayToWeek[d];
+                if (weekday == 0) continue;
+                for (int p = 1; p <= 27; ++p) {
+                    const uint8_t first = row.teshu(1, d, p);
+                    bool same = true;
+                    for (int b = 2; b <= classes && same; ++b) same = row.teshu(b, d, p) == first;
+                    if (same) {
+                        if (first == 0) continue;
+                        insert.bindAll(row.id, store::Null{}, weekday, p, static_cast<int>(first)).run();
+                        insert.reset();
+                        continue;
+                    }
+                    for (int b = 1; b <= classes; ++b) {
+                        const uint8_t level = row.teshu(b, d, p);
+                        if (level == 0) continue;
+                        insert.bindAll(row.id, b, weekday, p, static_cast<int>(level)).run();
+                        insert.reset();
+                    }
+                }
+            }
+    }
+
+    // Renumber 1..n in row order; every referring row follows through the relations.
+    db.exec("UPDATE kemubd SET kemuid=-kemuid WHERE kemuid>0");
+    for (int r = 0; r < rowCount(); ++r) db.exec("UPDATE kemubd SET kemuid=?1 WHERE kemuid=?2", r + 1, -rows_[r].id);
+
+    // The new counts by (subject, class), with the new ids.
+    auto countOf = [&](int kemuid, int banid) {
+        if (kemuid < 1 || kemuid > rowCount() || banid < 1 || banid > classes) return 0;
+        return rows_[kemuid - 1].periods[banid];
+    };
+
+    // Assignments follow the new counts: the first one takes what is missing; a
+    // surplus is taken from them in order, deleting those that fall to nothing.
+    bool hebanBroken = false;
+    if (hasAssignments) {
+        struct Assignment {
+            int64_t rowid;
+            int periods;
+        };
+        std::map<std::pair<int, int>, std::vector<Assignment>> byPair;
+        {
+            auto st = db.prepare("SELECT rowid, keid, banid, jieshu FROM renkebd ORDER BY difid, rowid");
+            while (st.next())
+                byPair[{static_cast<int>(st.integer(1)), static_cast<int>(st.integer(2))}].push_back(
+                    {st.integer(0), static_cast<int>(st.integer(3))});
+        }
+        for (auto& [pair, assignments] : byPair) {
+            int sum = 0;
+            for (const auto& a : assignments) sum += a.periods;
+            int difference = countOf(pair.first, pair.second) - sum;
+            for (auto& a : assignments) {
+                if (difference > 0) {
+                    db.exec("UPDATE renkebd SET jieshu=?1 WHERE rowid=?2", a.periods + difference, a.rowid);
+                    difference = 0;
+                } else if (difference < 0) {
+                    if (a.periods + difference < 1) {
+                        db.exec("DELETE FROM renkebd WHERE rowid=?1", a.rowid);
+                        difference += a.periods;
+                    } else {
+                        db.exec("UPDATE renkebd SET jieshu=?1 WHERE rowid=?2", a.periods + difference, a.rowid);
+                        difference = 0;
+                    }
+                }
+                if (difference == 0) break;
+            }
+        }
+        hebanBroken = ClearErrHeban(db);
+    }
+
+    // Placed lessons beyond the new counts go; the earliest in the week are kept,
+    // and lessons in fixed free periods are not counted.
+    if (hasTimetable) {
+        std::map<std::pair<int, int>, int> remaining;
+        std::vector<int64_t> excess;
+        auto st = db.prepare("SELECT difid, theday, thejie, theban, theke FROM kechenbd ORDER BY theday, thejie, teshu, difid");
+        while (st.next()) {
+            const int weekday = static_cast<int>(st.integer(1)), period = static_cast<int>(st.integer(2));
+            const int banid = static_cast<int>(st.integer(3)), kemuid = static_cast<int>(st.integer(4));
+            const int slot = period >= 1 && period <= m.PeriodsPerDay() ? m.slotOf(weekday, period) : 0;
+            if (slot > 0 && banid >= 1 && banid <= m.MaxBanID && !m.GudinKe(banid, slot).empty()) continue;
+            auto [it, fresh] = remaining.try_emplace({kemuid, banid}, countOf(kemuid, banid));
+            it->second -= 10;
+            if (it->second < -5) excess.push_back(st.integer(0));
+        }
+        for (int64_t difid : excess) db.exec("DELETE FROM kechenbd WHERE difid=?1", difid);
+    }
+    return hebanBroken;
+}
+
+bool SubjectEditor::SaveKe(store::Database& db, SchoolModel& model) {
+    offendingRow_.reset();
+    if (!model_) return false;
+    if (auto message = check()) {
+        prompter_.inform(kMessageTitle, *message, Severity::Warning);
+        return false;
+    }
+    if (anyOverCapacity() &&
+        !prompter_.askOkCancel("退出", "有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？"))
+        return false;
+    bool hebanBroken = false;
+    if (!saveInTransaction(db, prompter_, [&] { hebanBroken = writeTo(db); })) return false;
+    reloadModel(db, model, prompter_);
+    model_ = &model;
+    try {
+        takeRows(db);
+    } catch (const std::exception& e) {
+        prompter_.inform(kMessageTitle, e.what(), Severity::Error);
+    }
+    if (hebanBroken) prompter_.inform(kMessageTitle, kHebanBrokenMessage);
+    prompter_.inform(kMessageTitle, kSaveDone);
+    return true;
+}
+
+}  // namespace karvela::model

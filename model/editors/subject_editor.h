@@ -1,0 +1,181 @@
+// SubjectEditor: the working state of the subjects tab "3.科目": one row per
+// subject in display order with its names, weekly periods per class (tenths),
+// room or per-slot limit, double periods, same-pace flag and placement
+// preferences. SaveKe writes kemubd, kemujieshu, teshuke and the setting "场室"
+// in one transaction, renumbers the subjects 1..n by row, and brings the
+// teaching assignments and the stored timetable in line with the new counts.
+//
+// Invariants:
+//   1. A row's data travel with the row: moving or deleting a row never touches
+//      another row's periods or preferences.
+//   2. A row added since the last save has an id no other row uses and that is
+//      above the number of subjects loaded, so it never takes over the lessons,
+//      assignments or colours of a subject deleted in the same session.
+#pragma once
+
+#include <cstdint>
+#include <functional>
+#include <optional>
+#include <string>
+#include <string_view>
+#include <utility>
+#include <vector>
+
+#include "model/grid.h"
+
+namespace karvela {
+class Prompter;
+}
+namespace karvela::store {
+class Database;
+}
+
+namespace karvela::model {
+
+struct SchoolModel;
+
+struct SubjectRow {
+    int id = 0;          // kemuid in the file, or the id a new row is inserted with
+    bool isNew = false;  // added since the last save
+    std::string name;    // "科目全称"
+    std::string shortName;
+    int roomId = 0;      // shared room (room mode); 0 = none
+    int maxJie = 0;      // per-slot limit (limit mode); 0 = none
+    int lianpai = 0;     // double periods per week
+    bool jdyz = false;   // all classes of a grade progress in step
+    std::vector<int> periods;  // [banid] weekly periods in tenths, 1..MaxBanID
+    Grid<uint8_t, 3> teshu;    // [banid][day ordinal][period] preference level
+};
+
+enum class ShortNameFill { FirstChar, LastChar, Number, FullName };
+
+// One weekly period entry in tenths: a whole number of periods or one with ".5";
+// nullopt for anything else (text, other decimals, a sign).
+std::optional<int> parsePeriods(std::string_view text);
+// What the cell editor keeps of typed text: at most four characters per value
+// (values separated by ","), and a decimal part other than ".5" becomes ".5".
+std::string normaliseTypedPeriods(std::string_view text);
+// "=序号": the row number, zero-padded to 1, 2 or 3 digits for fewer than 10, fewer
+// than 100, or more rows.
+std::string paddedRowNumber(int number, int rowCount);
+
+class SubjectEditor {
+public:
+    static constexpr int kMaxSubjectId = 500;
+    static constexpr const char* kNoRoom = "免限制";
+    static constexpr const char* kJdyzMark = "√";
+
+    explicit SubjectEditor(Prompter& prompter);
+
+    // Called after every change of the working state (the tab sets DataDirty).
+    std::function<void()> onModified;
+    bool modified() const { return modified_; }
+
+    // Entering the tab: rebuilds the subject part of `model` from the file
+    // (actLoadKemuDataExecute) and takes the rows from it. The editor reads the
+    // grades, classes, capacities and week names of `model` until the next load.
+    // Throws store::DatabaseError.
+    void load(store::Database& db, SchoolModel& model);
+    // Re-reads the room list (after the room editor saved); rows whose room is gone lose it.
+    void reloadRooms(store::Database& db);
+
+    int rowCount() const { return static_cast<int>(rows_.size()); }
+    const SubjectRow& row(int r) const { return rows_[r]; }
+
+    // ---- grades and classes, as loaded ---------------------------------------------
+    // The grades in id order (1..MaxJiID), each with its classes in id order.
+    std::vector<int> gradeIds() const;
+    std::vector<int> classesOf(int jiid) const;
+    std::string gradeName(int jiid) const;
+    std::string className(int banid) const;
+
+    // ---- weekly periods ---------------------------------------------------------------
+    // One number when all classes of the grade have the same count ("" when that is
+    // 0), otherwise the counts of the classes joined by ",".
+    std::string gradeCellText(int r, int jiid) const;
+    // The grade-cell parser: writes the weekly periods of the classes of grade
+    // JiTmp for row r from InputStr and returns the text to show. With "," each
+    // class in id order takes the next value (missing, non-numeric or bad decimals
+    // give "0"); otherwise every class takes the one value (anything that is not a
+    // whole or ".5" number gives 0 and an empty text).
+    std::string InputJie(const std::string& InputStr, int JiTmp, int r);
+    std::string classCellText(int r, int banid) const;
+    // A per-class cell: the value, or 0 for anything that is not a whole or ".5" number.
+    void setClassPeriods(int r, int banid, const std::string& text);
+
+    // Sum of the weekly periods of every subject per class of the grade, as a grade
+    // cell shows it; the capacity ("课时容量") of its classes likewise.
+    std::string totalText(int jiid) const;
+    std::string capacityText(int jiid) const;
+    // Some class of the grade has more periods than its capacity.
+    bool overCapacity(int jiid) const;
+
+    // ---- names ---------------------------------------------------------------------
+    void setName(int r, const std::string& name);
+    void setShortName(int r, const std::string& name);
+    // Fills every short name; "撤消" (undoShortNames) restores the names before
+    // the last fill or clearing.
+    void fillShortNames(ShortNameFill fill);
+    void clearShortNames();
+    bool undoShortNames();
+
+    // ---- room or limit, double periods, same pace, preferences ---------------------
+    bool useRooms() const { return useRooms_; }
+    void setUseRooms(bool rooms);
+    // The room name ("" for none) in room mode, the limit ("" for 0) in limit mode.
+    std::string roomLimitText(int r) const;
+    // The room chooser: "免限制", then the rooms in id order.
+    std::vector<std::string> roomChoices() const;
+    const std::vector<std::pair<int, std::string>>& rooms() const { return rooms_; }
+    // Sets the room by name ("免限制" or an unknown name: none).
+    void setRoom(int r, const std::string& roomName);
+    // Limit and double periods: a whole number, anything else 0.
+    void setMaxJie(int r, const std::string& text);
+    void setLianpai(int r, const std::string& text);
+    std::string lianpaiText(int r) const;
+    void toggleJdyz(int r);
+    // The preference summary of the subject column "尽量、不排、一定排".
+    std::string TeshuStr_Ke(int r) const;
+    // The preference levels of a row, for the preference window; call
+    // preferencesChanged afterwards.
+    Grid<uint8_t, 3>& preferences(int r) { return rows_[r].teshu; }
+    void preferencesChanged() { touch(); }
+
+    // ---- rows ----------------------------------------------------------------------
+    // "添加科目": appends an empty row with a new id; -1 (with a message) when all
+    // 500 ids are in use.
+    int addSubject();
+    // "删除科目": removes the row with its periods and preferences; returns the row
+    // to select (the one now at the same place, else the one before, else -1).
+    int deleteSubject(int r);
+    // Moves row `from` to index `to` (0..rowCount()-1) of the resulting list.
+    bool moveRow(int from, int to);
+
+    // The save. Checks the names (a failure is shown and its row kept in
+    // offendingRow()), asks when a grade exceeds its capacity, then writes in one
+    // transaction; afterwards reloads the model and the rows and shows "保存完成".
+    // True when saved.
+    bool SaveKe(store::Database& db, SchoolModel& model);
+    std::optional<int> offendingRow() const { return offendingRow_; }
+
+private:
+    void touch();
+    void takeRows(store::Database& db);
+    std::vector<int> classTotals() const;
+    bool anyOverCapacity() const;
+    std::optional<std::string> check();
+    bool writeTo(store::Database& db) const;
+    std::string joinedOrSingle(const std::vector<int>& values, bool emptyForZero) const;
+
+    Prompter& prompter_;
+    const SchoolModel* model_ = nullptr;
+    std::vector<SubjectRow> rows_;
+    std::vector<std::pair<int, std::string>> rooms_;  // roomid, roomname in id order
+    int loadedCount_ = 0;                              // KemuOldNum at load
+    bool useRooms_ = false;
+    bool modified_ = false;
+    std::vector<std::pair<int, std::string>> shortNamesBefore_;  // row id -> short name, for one undo
+    std::optional<int> offendingRow_;
+};
+
+}  // namespace karvela::model
