@@ -1,12 +1,20 @@
 #include "app/tabs.h"
 
 #include "app/main_window.h"
+#include "model/editors/ui/class_tab.h"
+#include "model/editors/ui/subject_tab.h"
+#include "model/editors/ui/week_tab.h"
 
 namespace karvela::app {
 
 void installTabs(MainWindow& window) {
     // One line per tab: window.setEditorTab(TabId::..., page, logic).
-    (void)window;
+    auto* classes = new model::ui::ClassTab(window.session());
+    window.setEditorTab(TabId::Ban, classes, classes);
+    auto* week = new model::ui::WeekTab(window.session(), window.ini());
+    window.setEditorTab(TabId::KeJie, week, week);
+    auto* subjects = new model::ui::SubjectTab(window.session());
+    window.setEditorTab(TabId::Kemu, subjects, subjects);
 }
 
 }  // namespace karvela::app

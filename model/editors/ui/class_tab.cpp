@@ -1,0 +1,224 @@
+#include "model/editors/ui/class_tab.h"
+
+#include <QDate>
+#include <QHBoxLayout>
+#include <QHeaderView>
+#include <QLabel>
+#include <QMenu>
+#include <QPushButton>
+#include <QToolButton>
+#include <QTreeView>
+#include <QVBoxLayout>
+
+#include "model/editors/ui/class_list_model.h"
+#include "model/editors/ui/fill_class_names_dialog.h"
+#include "session/session.h"
+#include "store/database.h"
+
+namespace karvela::model::ui {
+
+namespace {
+QString q(const std::string& s) { return QString::fromStdString(s); }
+
+QToolButton* toolButton(QWidget* parent, const char* name, const QString& text, const QString& tip = {}) {
+    auto* b = new QToolButton(parent);
+    b->setObjectName(name);
+    b->setText(text);
+    b->setToolTip(tip);
+    b->setToolButtonStyle(Qt::ToolButtonTextOnly);
+    return b;
+}
+
+// A count asked through the prompter; nullopt when cancelled or not a number.
+std::optional<int> askCount(Prompter& prompter, const std::string& title, const std::string& prompt) {
+    auto answer = prompter.askText(title, prompt, "1");
+    if (!answer) return std::nullopt;
+    bool ok = false;
+    const int n = QString::fromStdString(*answer).trimmed().toInt(&ok);
+    if (!ok) return std::nullopt;
+    return std::max(n, 1);
+}
+}  // namespace
+
+ClassTab::ClassTab(session::Session& session, QWidget* parent)
+    : QWidget(parent), session_(session), editor_(session.prompter()) {
+    editor_.onModified = [this] { session_.DataDirty = true; };
+
+    auto* layout = new QVBoxLayout(this);
+    lblTitle_ = new QLabel(this);
+    lblTitle_->setObjectName("lblBanTitle");
+    lblTitle_->setStyleSheet("font-size: 13pt; font-weight: bold; color: #1f3b63; padding: 4px 0;");
+    layout->addWidget(lblTitle_);
+
+    auto* bar = new QHBoxLayout;
+    auto* btnAddJi = toolButton(this, "btnAddJi", "增级", "新增年级组");
+    auto* btnAddJiN = toolButton(this, "btnAddJiN", "..", "一次增加多个年级");
+    auto* btnAddBan = toolButton(this, "btnAddBan", "增班", "新增班级");
+    addClassMenu_ = new QMenu(btnAddBan);
+    addClassMenu_->setObjectName("pmAddBan");
+    btnAddBan->setMenu(addClassMenu_);
+    btnAddBan->setPopupMode(QToolButton::InstantPopup);
+    auto* btnDelBan = toolButton(this, "btnDelBan", "删班", "删除班级");
+    auto* btnDelJi = toolButton(this, "btnDelJi", "删级", "删除年级组");
+    auto* btnJiUp = toolButton(this, "btnJiUp", "年级上移");
+    auto* btnJiDown = toolButton(this, "btnJiDown", "年级下移");
+    auto* btnFill = toolButton(this, "btnFillBan", "填充班名称..", "自动填充班级名称");
+    auto* btnUndoFill = toolButton(this, "btnUndoFillBan", "撤消填充班级");
+    auto* btnFormat = toolButton(this, "btnJiFormat", "年级名称格式", "按格式填充年级名称");
+    auto* formatMenu = new QMenu(btnFormat);
+    formatMenu->setObjectName("pmJiFormat");
+    for (const auto& [format, caption] : ClassEditor::gradeFormats())
+        formatMenu->addAction(q(caption), this, [this, f = format] { applyGradeFormat(f); });
+    btnFormat->setMenu(formatMenu);
+    btnFormat->setPopupMode(QToolButton::InstantPopup);
+    for (QToolButton* b : {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill,
+                           btnFormat})
+        bar->addWidget(b);
+    bar->addStretch();
+    layout->addLayout(bar);
+
+    model_ = new ClassListModel(editor_, this);
+    lvBanji_ = new QTreeView(this);
+    lvBanji_->setObjectName("lvBanji");
+    lvBanji_->setModel(model_);
+    lvBanji_->header()->hide();
+    lvBanji_->setEditTriggers(QAbstractItemView::DoubleClicked | QAbstractItemView::EditKeyPressed);
+    lvBanji_->setDragDropMode(QAbstractItemView::InternalMove);
+    lvBanji_->setDefaultDropAction(Qt::MoveAction);
+    lvBanji_->setDragEnabled(true);
+    lvBanji_->setAcceptDrops(true);
+    lvBanji_->setDropIndicatorShown(true);
+    lvBanji_->setSelectionMode(QAbstractItemView::SingleSelection);
+    lvBanji_->setUniformRowHeights(true);
+    lvBanji_->setStyleSheet("QTreeView { font-size: 11pt; } QTreeView::item { padding: 3px; }");
+    layout->addWidget(lvBanji_, 1);
+
+    auto* hint = new QLabel(
+        "提示：双击名称可修改；把班级拖到别处可调整顺序或改变所属年级；班级名称可用“填充班名称..”批量生成。", this);
+    hint->setObjectName("lblBanHint");
+    hint->setWordWrap(true);
+    hint->setStyleSheet("color: #5a6b80;");
+    layout->addWidget(hint);
+
+    connect(btnAddJi, &QToolButton::clicked, this, &ClassTab::addGrade);
+    connect(btnAddJiN, &QToolButton::clicked, this, &ClassTab::addGrades);
+    connect(addClassMenu_, &QMenu::aboutToShow, this, &ClassTab::rebuildAddClassMenu);
+    connect(btnDelBan, &QToolButton::clicked, this, &ClassTab::deleteSelectedClass);
+    connect(btnDelJi, &QToolButton::clicked, this, &ClassTab::deleteSelectedGrade);
+    connect(btnJiUp, &QToolButton::clicked, this, [this] { moveSelectedGrade(-1); });
+    connect(btnJiDown, &QToolButton::clicked, this, [this] { moveSelectedGrade(+1); });
+    connect(btnFill, &QToolButton::clicked, this, &ClassTab::fillClassNames);
+    connect(btnUndoFill, &QToolButton::clicked, this, &ClassTab::undoFillClassNames);
+    connect(model_, &ClassListModel::edited, this, [this] { lblTitle_->setText(q(editor_.title())); });
+    connect(model_, &ClassListModel::classMoved, this, [this](ClassPosition at) { refresh(at); });
+    refresh();
+}
+
+void ClassTab::enter() {
+    try {
+        editor_.load(*session_.db());
+    } catch (const std::exception& e) {
+        session_.prompter().inform("提示", e.what(), Severity::Error);
+    }
+    refresh({0, -1});
+}
+
+bool ClassTab::save() {
+    // Ctrl+S leaves the focus in an open name editor: moving off the item commits it.
+    const ClassPosition at = selected();
+    lvBanji_->setCurrentIndex({});
+    refresh(at);
+    const bool saved = editor_.save(*session_.db(), session_.model());
+    refresh(saved ? ClassPosition{0, -1} : editor_.offending().value_or(selected()));
+    if (!saved && editor_.offending()) {
+        const QModelIndex index = model_->classIndex(*editor_.offending());
+        if (index.isValid()) lvBanji_->edit(index);
+    }
+    return saved;
+}
+
+QString ClassTab::statusTip() const { return "说明：请设置年级和班级，设置完毕后点“保存”。"; }
+
+void ClassTab::refresh(ClassPosition select) {
+    model_->refresh();
+    lvBanji_->expandAll();
+    lblTitle_->setText(q(editor_.title()));
+    const QModelIndex index = model_->classIndex(select);
+    if (index.isValid()) {
+        lvBanji_->setCurrentIndex(index);
+        lvBanji_->scrollTo(index);
+    }
+}
+
+ClassPosition ClassTab::selected() const { return model_->positionOf(lvBanji_->currentIndex()); }
+
+void ClassTab::rebuildAddClassMenu() {
+    addClassMenu_->clear();
+    const auto& grades = editor_.grades();
+    for (int g = 0; g < static_cast<int>(grades.size()); ++g)
+        addClassMenu_->addAction("至：" + q(grades[g].name), this, [this, g] { addClassesTo(g); });
+    if (grades.empty()) addClassMenu_->addAction("（请先增加年级）")->setEnabled(false);
+}
+
+void ClassTab::addGrade() {
+    const int g = editor_.addGrades(1);
+    refresh({g, -1});
+    lvBanji_->edit(model_->gradeIndex(g));
+}
+
+void ClassTab::addGrades() {
+    auto n = askCount(session_.prompter(), "增加年级", "增加级数：");
+    if (!n) return;
+    const int g = editor_.addGrades(*n);
+    refresh({g, -1});
+}
+
+void ClassTab::addClassesTo(int grade) {
+    if (grade < 0 || grade >= static_cast<int>(editor_.grades().size())) return;
+    const auto& g = editor_.grades()[grade];
+    auto n = askCount(session_.prompter(), "增加班级至→" + g.name, "班数：" + std::to_string(g.classes.size()) + "+");
+    if (!n) return;
+    editor_.addClasses(grade, *n);
+    refresh({grade, static_cast<int>(editor_.grades()[grade].classes.size()) - 1});
+}
+
+void ClassTab::deleteSelectedClass() {
+    const ClassPosition at = selected();
+    if (at.cls < 0) return;
+    refresh(editor_.deleteClass(at));
+}
+
+void ClassTab::deleteSelectedGrade() {
+    const ClassPosition at = selected();
+    if (at.grade < 0) return;
+    if (editor_.deleteGrade(at.grade))
+        refresh({std::min(at.grade, static_cast<int>(editor_.grades().size()) - 1), -1});
+}
+
+void ClassTab::moveSelectedGrade(int delta) {
+    const ClassPosition at = selected();
+    if (at.grade < 0) return;
+    if (editor_.moveGrade(at.grade, delta)) refresh({at.grade + delta, -1});
+}
+
+void ClassTab::fillClassNames() {
+    const QString example = editor_.grades().empty() ? QString("初一") : q(editor_.grades().front().name);
+    FillClassNamesDialog dialog(example, this);
+    if (dialog.exec() != QDialog::Accepted) return;
+    const ClassPosition at = selected();
+    editor_.fillClassNames(dialog.text1().toStdString(), dialog.text2().toStdString());
+    refresh(at);
+}
+
+void ClassTab::undoFillClassNames() {
+    const ClassPosition at = selected();
+    if (editor_.undoFillClassNames()) refresh(at);
+}
+
+void ClassTab::applyGradeFormat(GradeNameFormat format) {
+    const ClassPosition at = selected();
+    editor_.applyGradeFormat(format, QDate::currentDate().year());
+    refresh(at);
+}
+
+}  // namespace karvela::model::ui

@@ -1,0 +1,77 @@
+// SubjectTab: the page of the tab "3.科目". The subject grid "lvKe" with its
+// totals underneath, the per-class view "lvKe_Ban" of a chosen grade, and the
+// row and fill commands, all over one SubjectEditor. The placement preference
+// window and the room editor belong to other windows: they plug in through
+// the two launchers; without them the tab offers neither.
+#pragma once
+
+#include <QWidget>
+#include <functional>
+
+#include "app/editor_tab.h"
+#include "model/editors/subject_editor.h"
+
+class QComboBox;
+class QPushButton;
+class QTableView;
+
+namespace karvela::session {
+class Session;
+}
+
+namespace karvela::model::ui {
+
+class SubjectGridModel;
+class SubjectTotalsModel;
+
+class SubjectTab : public QWidget, public app::EditorTab {
+    Q_OBJECT
+public:
+    explicit SubjectTab(session::Session& session, QWidget* parent = nullptr);
+
+    void enter() override;
+    bool save() override;
+    QString statusTip() const override;
+
+    SubjectEditor& editor() { return editor_; }
+    SubjectGridModel* gridModel() const { return gridModel_; }
+    SubjectGridModel* classGridModel() const { return classModel_; }
+
+    // Opens the placement preference window for a row; true when it changed levels.
+    std::function<bool(SubjectEditor&, int row)> preferenceLauncher;
+    // Opens the room editor; true when rooms were saved (the tab re-reads them).
+    std::function<bool()> roomEditorLauncher;
+
+    // The commands, as the buttons and header menus run them.
+    void addSubject();
+    void deleteSubject();
+    void moveSubject(int to);  // -2 top, -1 up, +1 down, +2 bottom
+    void fillShortNames(int choice);  // 0..3 the four fills, 4 undo, 5 clear
+    void setRoomMode(bool rooms);
+    void showClassesOf(int jiid);  // 0 hides the per-class view
+    void openWeights();
+
+private:
+    void refreshAll();
+    void refreshValues();
+    int currentRow() const;
+    void selectRow(int row);
+    void headerClicked(int section);
+    void cellClicked(const QModelIndex& index);
+    void syncFooter();
+    void openPreferences(int row);
+    void openRoomEditor();
+
+    session::Session& session_;
+    SubjectEditor editor_;
+    SubjectGridModel* gridModel_;
+    SubjectGridModel* classModel_;
+    SubjectTotalsModel* totalsModel_;
+    QTableView* lvKe_;
+    QTableView* lvKeSum_;
+    QTableView* lvKe_Ban_;
+    QComboBox* cbbKeBan_;
+    QPushButton* btnTeshuset_;
+};
+
+}  // namespace karvela::model::ui

@@ -1,0 +1,75 @@
+// WeekTab: the page of the tab "2.课节". Day check boxes, the three period counts,
+// the class tree "针对范围设置免任课" choosing the scope, and the week grid over a
+// WeekEditor; clicks and the cell menu call the editor's operations. The zoom of
+// the grid is kept in the settings file ("KjWindow"/"size").
+#pragma once
+
+#include <QWidget>
+#include <array>
+
+#include "app/editor_tab.h"
+#include "model/editors/week_editor.h"
+
+class QCheckBox;
+class QSpinBox;
+class QTableView;
+class QTreeWidget;
+class QTreeWidgetItem;
+
+namespace karvela::app {
+struct IniSettings;
+}
+namespace karvela::session {
+class Session;
+}
+
+namespace karvela::model::ui {
+
+class WeekGridModel;
+
+class WeekTab : public QWidget, public app::EditorTab {
+    Q_OBJECT
+public:
+    static constexpr int kMinZoom = 1, kMaxZoom = 5;
+
+    WeekTab(session::Session& session, app::IniSettings& ini, QWidget* parent = nullptr);
+
+    void enter() override;
+    bool save() override;
+    QString statusTip() const override;
+
+    WeekEditor& editor() { return editor_; }
+    WeekGridModel* gridModel() const { return model_; }
+    int zoom() const;
+
+    // The commands, as the buttons and menus run them.
+    void openPublicTimes(int gap);
+    void openPeriodTimes();
+    void toggleDirection();
+    void setZoom(int size);
+    // The cell menu of the grid at a model index.
+    void showCellMenu(const QModelIndex& index, const QPoint& globalPos);
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    void buildTree();
+    void syncControls();
+    void refreshGrid();
+    void applyZoom();
+    void cellClicked(const QModelIndex& index);
+    void scopeChosen(QTreeWidgetItem* item);
+
+    session::Session& session_;
+    app::IniSettings& ini_;
+    WeekEditor editor_;
+    WeekGridModel* model_;
+    std::array<QCheckBox*, 8> chkDay_{};
+    std::array<QSpinBox*, 4> edtJie_{};
+    QTreeWidget* tvBanGudin_;
+    QTableView* grid_;
+    bool syncing_ = false;
+};
+
+}  // namespace karvela::model::ui
