@@ -277,7 +277,16 @@ void SubjectTab::setRoomMode(bool rooms) {
 
 void SubjectTab::showClassesOf(int jiid) {
     classModel_->showGrade(jiid);
-    lvKe_Ban_->parentWidget()->setVisible(jiid != 0);
+    QWidget* pane = lvKe_Ban_->parentWidget();
+    if (jiid != 0 && !pane->isVisible()) {
+        pane->show();
+        // Give the per-class view a fair share of the height when it appears.
+        auto* splitter = qobject_cast<QSplitter*>(pane->parentWidget());
+        const int total = splitter->height();
+        splitter->setSizes({total * 3 / 5, total * 2 / 5});
+    } else if (jiid == 0) {
+        pane->hide();
+    }
     const int at = cbbKeBan_->findData(jiid);
     if (at >= 0) cbbKeBan_->setCurrentIndex(at);
     for (int c = 0; c < classModel_->columnCount(); ++c)

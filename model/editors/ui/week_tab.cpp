@@ -123,6 +123,8 @@ WeekTab::WeekTab(session::Session& session, app::IniSettings& ini, QWidget* pare
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setWordWrap(true);
+    grid_->setStyleSheet("QTableView { gridline-color: #c9d3e0; selection-background-color: transparent; }"
+                         "QTableView::item:selected { border: 2px solid #2f6fbf; color: black; }");
     grid_->viewport()->installEventFilter(this);
     rightLayout->addWidget(grid_, 1);
     auto* hint = new QLabel("单击格子：设为“无课”，再单击恢复上课；右键：自习、劳动等其它名称，或添加公共时段。"

@@ -37,6 +37,11 @@ void AppHarness::click(const char* name) {
     if (button) QTest::mouseClick(button, Qt::LeftButton);
 }
 
+void AppHarness::activate() {
+    window_->activateWindow();
+    if (!QTest::qWaitForWindowActive(window_.get())) fail("the main window could not be activated");
+}
+
 void AppHarness::onNextDialog(std::function<void(QDialog*)> action) {
     QTimer::singleShot(0, [action] {
         auto* dialog = qobject_cast<QDialog*>(QApplication::activeModalWidget());

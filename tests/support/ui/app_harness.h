@@ -45,6 +45,9 @@ public:
     }
     // Clicks a button of the main window found by objectName.
     void click(const char* name);
+    // Makes the main window the active one again. The offscreen platform does not
+    // give activation back after a popup menu closes; typing needs it.
+    void activate();
 
     // Runs `action` on the next modal dialog once it is shown (call before the
     // command that opens it).
