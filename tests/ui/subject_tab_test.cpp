@@ -17,21 +17,21 @@
 #include "session/session.h"
 #include "store/database.h"
 #include "support/school_builder.h"
-#include "support/temp_home.h"
-#include "support/ui/app_harness.h"
+#include "support/ui/app_fixture.h"
+#include "support/ui/window_driver.h"
 
 using karvela::app::TabId;
 using karvela::model::ui::SubjectGridModel;
 using karvela::model::ui::SubjectTab;
-using karvela::test::AppHarness;
+using karvela::test::AppFixture;
 using karvela::test::SchoolBuilder;
-using karvela::test::TempHome;
+using karvela::test::WindowDriver;
 using Kind = SubjectGridModel::ColumnKind;
 
 class SubjectTabTest : public QObject {
     Q_OBJECT
 private:
-    static SubjectTab* tab(AppHarness& app) { return qobject_cast<SubjectTab*>(app.window().tabPage(TabId::Kemu)); }
+    static SubjectTab* tab(AppFixture& f) { return qobject_cast<SubjectTab*>(f.window().tabPage(TabId::Kemu)); }
     static int gradeColumn(SubjectGridModel* model, int jiid) {
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->column(c).kind == Kind::Grade && model->column(c).id == jiid) return c;
@@ -53,22 +53,23 @@ private:
 
 private slots:
     void enteringSubjectsAndWeeklyPeriodsAndComingBack() {
-        TempHome home;
-        SchoolBuilder builder(home.path("school.kvx"));
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
         builder.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0);
         builder.grade("初一", {"初一1班", "初一2班"}).grade("初二", {"初二1班"});
-        AppHarness app(builder.finish());
-        auto& prompter = app.prompter();
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        auto& prompter = f.prompter();
 
-        app.click("btnStep3");
-        QCOMPARE(app.window().visibleTab(), TabId::Kemu);
-        auto* lvKe = app.find<QTableView>("lvKe");
-        auto* grid = tab(app)->gridModel();
+        ui.click("btnStep3");
+        QCOMPARE(f.window().visibleTab(), TabId::Kemu);
+        auto* lvKe = ui.find<QTableView>("lvKe");
+        auto* grid = tab(f)->gridModel();
         const int grade1 = gradeColumn(grid, 1), grade2 = gradeColumn(grid, 2);
         QCOMPARE(grid->headerData(grade1, Qt::Horizontal, Qt::DisplayRole).toString(), QString("初一"));
 
         // A new row opens its name; Tab walks on through the short name and the grades.
-        app.click("btnAddKe");
+        ui.click("btnAddKe");
         auto* name = qobject_cast<QLineEdit*>(QApplication::focusWidget());
         QVERIFY(name);
         name->insert("语文");  // typed through an input method: QTest types ASCII only
@@ -83,10 +84,10 @@ private slots:
         QCOMPARE(cell(lvKe, 0, grade2), QString("4.5"));
 
         // Class by class: the second class of 初一 has 6.
-        auto* grades = app.find<QComboBox>("cbbKeBan");
+        auto* grades = ui.find<QComboBox>("cbbKeBan");
         grades->setCurrentIndex(grades->findText("初一"));
         emit grades->activated(grades->currentIndex());
-        auto* lvKeBan = app.find<QTableView>("lvKe_Ban");
+        auto* lvKeBan = ui.find<QTableView>("lvKe_Ban");
         QVERIFY(lvKeBan->isVisible());
         QCOMPARE(lvKeBan->model()->headerData(3, Qt::Horizontal).toString(), QString("初一2班"));
         typeInto(lvKeBan, 0, 3, "6");
@@ -94,38 +95,38 @@ private slots:
         QCOMPARE(cell(lvKe, 0, grade1), QString("5,6"));
 
         // A second subject that overfills 初一: its total turns red.
-        app.click("btnAddKe");
+        ui.click("btnAddKe");
         qobject_cast<QLineEdit*>(QApplication::focusWidget())->insert("数学");
         commit();
         typeInto(lvKe, 1, grade1, "31");
         commit();
-        auto* totals = app.find<QTableView>("lvKeSum")->model();
+        auto* totals = ui.find<QTableView>("lvKeSum")->model();
         QCOMPARE(totals->index(0, grade1).data().toString(), QString("36,37"));
         QCOMPARE(totals->index(1, grade1).data().toString(), QString("35"));
         QCOMPARE(totals->index(0, grade1).data(Qt::ForegroundRole).value<QBrush>().color(), QColor(Qt::red));
         QVERIFY(!totals->index(0, grade2).data(Qt::ForegroundRole).isValid());
 
         // Short names from the header menu.
-        AppHarness::onNextMenu([](QMenu* menu) { QVERIFY(AppHarness::triggerMenuEntry(menu, "=全称首个字")); });
+        WindowDriver::onNextMenu([](QMenu* menu) { QVERIFY(WindowDriver::triggerMenuEntry(menu, "=全称首个字")); });
         emit lvKe->horizontalHeader()->sectionClicked(grid->columnOf(Kind::ShortName));
         QCOMPARE(cell(lvKe, 1, grid->columnOf(Kind::ShortName)), QString("数"));
-        app.activate();
-        app.screenshot("tab3_subjects");
+        ui.activate();
+        ui.screenshot("tab3_subjects");
 
         // Ctrl+S with a cell still being typed in: the cell counts, and the
         // overfilled grade is asked about first.
         typeInto(lvKe, 0, grid->columnOf(Kind::Lianpai), "1");
         prompter.answer(karvela::Button::Ok);
-        QTest::keyClick(&app.window(), Qt::Key_S, Qt::ControlModifier);
+        QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(prompter.saw("有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？"));
         QCOMPARE(prompter.last(), std::string("保存完成"));
-        QVERIFY(!app.session().DataDirty);
+        QVERIFY(!f.session().DataDirty);
 
-        app.click("btnCancel");
-        QCOMPARE(app.window().visibleTab(), TabId::Home);
-        QVERIFY(app.find<QToolButton>("btnStep4")->isEnabled());
+        ui.click("btnCancel");
+        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QVERIFY(ui.find<QToolButton>("btnStep4")->isEnabled());
 
-        app.click("btnStep3");
+        ui.click("btnStep3");
         QCOMPARE(grid->rowCount(), 2);
         QCOMPARE(cell(lvKe, 0, grid->columnOf(Kind::Name)), QString("语文"));
         QCOMPARE(cell(lvKe, 0, grid->columnOf(Kind::ShortName)), QString("语"));
@@ -133,19 +134,20 @@ private slots:
         QCOMPARE(cell(lvKe, 0, grade2), QString("4.5"));
         QCOMPARE(cell(lvKe, 0, grid->columnOf(Kind::Lianpai)), QString("1"));
         QCOMPARE(cell(lvKe, 1, grade1), QString("31"));
-        QCOMPARE(app.session().model().KemuJieshu(1, 2), 60);
+        QCOMPARE(f.session().model().KemuJieshu(1, 2), 60);
         QCOMPARE(prompter.unscripted(), 0);
     }
 
     void rowsRoomsAndWeights() {
-        TempHome home;
-        SchoolBuilder builder(home.path("school.kvx"));
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
         builder.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"初一1班"});
         builder.subject("语文", 50).subject("数学", 50).subject("信息", 10).room("电脑室", 2, 50);
-        AppHarness app(builder.finish());
-        app.click("btnStep3");
-        auto* lvKe = app.find<QTableView>("lvKe");
-        auto* grid = tab(app)->gridModel();
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        ui.click("btnStep3");
+        auto* lvKe = ui.find<QTableView>("lvKe");
+        auto* grid = tab(f)->gridModel();
         const int roomColumn = grid->columnOf(Kind::RoomLimit);
 
         // The room of 信息 is chosen from the rooms.
@@ -161,40 +163,40 @@ private slots:
 
         // 信息 to the top, 数学 deleted.
         lvKe->setCurrentIndex(grid->index(2, 0));
-        app.click("btnKeTop");
+        ui.click("btnKeTop");
         QCOMPARE(cell(lvKe, 0, grid->columnOf(Kind::Name)), QString("信息"));
         lvKe->setCurrentIndex(grid->index(2, 0));
-        app.click("btnDelKe");
+        ui.click("btnDelKe");
         QCOMPARE(grid->rowCount(), 2);
-        app.click("btnSave");
-        QCOMPARE(app.prompter().last(), std::string("保存完成"));
-        auto& db = *app.session().db();
+        ui.click("btnSave");
+        QCOMPARE(f.prompter().last(), std::string("保存完成"));
+        auto& db = *f.session().db();
         const char* subjects =
             "SELECT group_concat(kemuname || ':' || maxjie || ':' || roomid, ' ') FROM"
             " (SELECT * FROM kemubd ORDER BY kemuid)";
         QCOMPARE(db.queryText(subjects).value_or(""), std::string("信息:0:1 语文:0:0"));
 
         // The limit mode from the header menu renames the column.
-        AppHarness::onNextMenu([](QMenu* menu) {
-            QVERIFY(AppHarness::triggerMenuEntry(menu, "以设置“同科上限”实现场室限制"));
+        WindowDriver::onNextMenu([](QMenu* menu) {
+            QVERIFY(WindowDriver::triggerMenuEntry(menu, "以设置“同科上限”实现场室限制"));
         });
         emit lvKe->horizontalHeader()->sectionClicked(roomColumn);
         QCOMPARE(grid->headerData(roomColumn, Qt::Horizontal, Qt::DisplayRole).toString(), QString("同科上限　"));
-        app.activate();
+        ui.activate();
         typeInto(lvKe, 0, roomColumn, "2");
         commit();
-        app.click("btnSave");
+        ui.click("btnSave");
         // The limit is stored; the room stays in the file for a return to room mode.
         QCOMPARE(db.queryText(subjects).value_or(""), std::string("信息:2:1 语文:0:0"));
 
         // Weights are stored by their own window.
-        AppHarness::onNextDialog([](QDialog* dialog) {
+        WindowDriver::onNextDialog([](QDialog* dialog) {
             auto* table = dialog->findChild<QTableWidget*>("sgKemuQz");
             QCOMPARE(table->item(0, 0)->text(), QString("信息"));
             table->item(0, 1)->setText("1.5");
             QTest::mouseClick(dialog->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
         });
-        app.click("btnQz");
+        ui.click("btnQz");
         QCOMPARE(db.queryInt("SELECT kemuqz FROM kemubd WHERE kemuid=1"), int64_t(15));
     }
 };
