@@ -165,9 +165,9 @@ bool ClassEditor::undoFillClassNames() {
 }
 
 std::vector<std::pair<GradeNameFormat, std::string>> ClassEditor::gradeFormats() {
-    return {{GradeNameFormat::Primary, "“小学”格式"},     {GradeNameFormat::SevenToNine, "“七、八、九年”格式"},
-            {GradeNameFormat::Chuji, "“初几”格式"},       {GradeNameFormat::NineYear, "“九年一贯制”格式"},
-            {GradeNameFormat::Senior, "“高中”格式"},      {GradeNameFormat::Complete, "“完中”格式"},
+    return {{GradeNameFormat::Primary, "“小学”格式"},  {GradeNameFormat::SevenToNine, "“七、八、九年”格式"},
+            {GradeNameFormat::Chuji, "“初几”格式"},    {GradeNameFormat::NineYear, "“九年一贯制”格式"},
+            {GradeNameFormat::Senior, "“高中”格式"},   {GradeNameFormat::Complete, "“完中”格式"},
             {GradeNameFormat::College, "“大中专”格式"}};
 }
 
@@ -257,7 +257,7 @@ bool ClassEditor::writeTo(store::Database& db) const {
     std::vector<std::pair<int, const GradeGroup*>> newGrades;
     std::map<int64_t, ClassPlan> keptClasses;  // stored banid -> plan
     std::vector<ClassPlan> newClasses;
-    std::map<int, int> lastKeptOfGrade;        // final grade id -> final id of its last kept class
+    std::map<int, int> lastKeptOfGrade;  // final grade id -> final id of its last kept class
     {
         int gradeId = 0, classId = 0;
         for (const auto& g : grades_) {
@@ -290,8 +290,7 @@ bool ClassEditor::writeTo(store::Database& db) const {
             if (it == gradeFinal.end()) {
                 db.exec("UPDATE jibd SET jiid=?1 WHERE jiid=?2", -(kRemovedBase + ++removed), jiid);
             } else {
-                db.exec("UPDATE jibd SET jiid=?1, jiname=?2 WHERE jiid=?3", -it->second.first, it->second.second,
-                        jiid);
+                db.exec("UPDATE jibd SET jiid=?1, jiname=?2 WHERE jiid=?3", -it->second.first, it->second.second, jiid);
             }
         }
         for (const auto& [id, g] : newGrades) db.exec("INSERT INTO jibd(jiid, jiname) VALUES(?1, ?2)", -id, g->name);
@@ -320,8 +319,8 @@ bool ClassEditor::writeTo(store::Database& db) const {
     const int64_t firstGudinId = db.queryInt("SELECT max(gudinid) FROM gudinbd");
     int added = 0;
     for (const ClassPlan& plan : newClasses) {
-        db.exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", -plan.finalId,
-                plan.item->name, -plan.gradeId);
+        db.exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", -plan.finalId, plan.item->name,
+                -plan.gradeId);
         ++added;
         auto source = lastKeptOfGrade.find(plan.gradeId);
         if (source == lastKeptOfGrade.end()) continue;
@@ -331,9 +330,10 @@ bool ClassEditor::writeTo(store::Database& db) const {
                 " SELECT ?1, gudinname, theday, thejie, ?2 FROM gudinbd WHERE theban=?3",
                 firstGudinId + added, -plan.finalId, -source->second);
         if (hasWeeklyPeriods)
-            db.exec("INSERT INTO kemujieshu(kemuid, banid, jieshu) SELECT kemuid, ?1, jieshu FROM kemujieshu"
-                    " WHERE banid=?2",
-                    -plan.finalId, -source->second);
+            db.exec(
+                "INSERT INTO kemujieshu(kemuid, banid, jieshu) SELECT kemuid, ?1, jieshu FROM kemujieshu"
+                " WHERE banid=?2",
+                -plan.finalId, -source->second);
     }
 
     db.exec("DELETE FROM jibd WHERE jiid<=?1", -kRemovedBase);

@@ -31,7 +31,7 @@ struct SchoolModel;
 struct ClassItem {
     int storedId = 0;  // banid in the file; 0 for a class added since the last save
     std::string name;
-    int key = 0;       // unique within the editor, follows the class through moves
+    int key = 0;  // unique within the editor, follows the class through moves
 };
 
 struct GradeGroup {

@@ -530,7 +530,8 @@ bool SubjectEditor::writeTo(store::Database& db) const {
     // Preferences: a level every class shares is stored once for the whole school
     // (banid NULL); any other level per class.
     if (classes > 0) {
-        auto insert = db.prepare("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)");
+        auto insert =
+            db.prepare("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)");
         for (const auto& row : rows_)
             for (int d = 1; d <= 7; ++d) {
                 const int weekday = m.DayToWeek[d];
@@ -608,15 +609,16 @@ bool SubjectEditor::writeTo(store::Database& db) const {
     if (hasTimetable) {
         std::map<std::pair<int, int>, int> remaining;
         std::vector<int64_t> excess;
-        auto st = db.prepare("SELECT difid, theday, thejie, theban, theke FROM kechenbd ORDER BY theday, thejie, teshu, difid");
+        auto st = db.prepare(
+            "SELECT difid, theday, thejie, theban, theke FROM kechenbd ORDER BY theday, thejie, teshu, difid");
         while (st.next()) {
             const int weekday = static_cast<int>(st.integer(1)), period = static_cast<int>(st.integer(2));
             const int banid = static_cast<int>(st.integer(3)), kemuid = static_cast<int>(st.integer(4));
             const int slot = period >= 1 && period <= m.PeriodsPerDay() ? m.slotOf(weekday, period) : 0;
             if (slot > 0 && banid >= 1 && banid <= m.MaxBanID && !m.GudinKe(banid, slot).empty()) continue;
-            auto [it, fresh] = remaining.try_emplace({kemuid, banid}, countOf(kemuid, banid));
-            it->second -= 10;
-            if (it->second < -5) excess.push_back(st.integer(0));
+            int& left = remaining.try_emplace({kemuid, banid}, countOf(kemuid, banid)).first->second;
+            left -= 10;
+            if (left < -5) excess.push_back(st.integer(0));
         }
         for (int64_t difid : excess) db.exec("DELETE FROM kechenbd WHERE difid=?1", difid);
     }

@@ -39,10 +39,10 @@ struct SubjectRow {
     bool isNew = false;  // added since the last save
     std::string name;    // "科目全称"
     std::string shortName;
-    int roomId = 0;      // shared room (room mode); 0 = none
-    int maxJie = 0;      // per-slot limit (limit mode); 0 = none
-    int lianpai = 0;     // double periods per week
-    bool jdyz = false;   // all classes of a grade progress in step
+    int roomId = 0;            // shared room (room mode); 0 = none
+    int maxJie = 0;            // per-slot limit (limit mode); 0 = none
+    int lianpai = 0;           // double periods per week
+    bool jdyz = false;         // all classes of a grade progress in step
     std::vector<int> periods;  // [banid] weekly periods in tenths, 1..MaxBanID
     Grid<uint8_t, 3> teshu;    // [banid][day ordinal][period] preference level
 };
@@ -171,7 +171,7 @@ private:
     const SchoolModel* model_ = nullptr;
     std::vector<SubjectRow> rows_;
     std::vector<std::pair<int, std::string>> rooms_;  // roomid, roomname in id order
-    int loadedCount_ = 0;                              // KemuOldNum at load
+    int loadedCount_ = 0;                             // KemuOldNum at load
     bool useRooms_ = false;
     bool modified_ = false;
     std::vector<std::pair<int, std::string>> shortNamesBefore_;  // row id -> short name, for one undo

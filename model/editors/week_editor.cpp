@@ -135,7 +135,7 @@ void WeekEditor::load(store::Database& db) {
 void WeekEditor::setDay(int weekday, bool on) {
     if (!validWeekday(weekday) || DaySel[weekday] == on) return;
     DaySel[weekday] = on;
-    if (on == false && selDay_ == weekday) selDay_ = 0;
+    if (!on && selDay_ == weekday) selDay_ = 0;
     touch();
 }
 
@@ -246,8 +246,8 @@ bool WeekEditor::SetGudin(const std::string& newLabel) {
     const auto scoped = classesInScope();
     if (scoped.empty()) return false;
     const std::string& first = label(scoped.front(), selDay_, selPeriod_);
-    const bool differ = std::any_of(scoped.begin(), scoped.end(),
-                                    [&](int c) { return label(c, selDay_, selPeriod_) != first; });
+    const bool differ =
+        std::any_of(scoped.begin(), scoped.end(), [&](int c) { return label(c, selDay_, selPeriod_) != first; });
     if (differ && !prompter_.askOkCancel(kMessageTitle, "各个班在这节课上的设置不完全一样，真的要全设置为" +
                                                             (newLabel.empty() ? std::string("有课") : newLabel)))
         return false;
@@ -270,7 +270,8 @@ bool WeekEditor::clickCell(int weekday, int period) {
 }
 
 bool WeekEditor::askOtherLabel() {
-    auto text = prompter_.askText("设置免任课时显示的文字:", "注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:");
+    auto text =
+        prompter_.askText("设置免任课时显示的文字:", "注意:该节课免任课，但设置的文字会打印在课程表上。\n名称:");
     if (!text) return false;
     const std::string label = trim(*text);
     if (label.empty()) return false;
@@ -341,8 +342,8 @@ void WeekEditor::writeTo(store::Database& db) const {
     // 2. Fixed free periods of the checked days, every period 1..27.
     db.exec("DELETE FROM gudinbd");
     {
-        auto insert = db.prepare(
-            "INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban) VALUES(?1, ?2, ?3, ?4, ?5)");
+        auto insert =
+            db.prepare("INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban) VALUES(?1, ?2, ?3, ?4, ?5)");
         int running = 0;
         for (const auto& g : grades_)
             for (int c : g.classes)

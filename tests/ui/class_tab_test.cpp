@@ -1,5 +1,7 @@
 // The tab "1.班级" in the real main window: entering the step, editing grades
 // and classes, saving, leaving and coming back, and the save question of "退回".
+#include "model/editors/ui/class_tab.h"
+
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
@@ -8,7 +10,6 @@
 #include <QToolButton>
 #include <QTreeView>
 
-#include "model/editors/ui/class_tab.h"
 #include "session/session.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"

@@ -2,6 +2,8 @@
 // their weekly periods per grade and per class, totals against capacity,
 // short-name fill, Ctrl+S with a cell still open, the capacity question,
 // weights; saved, left and entered again.
+#include "model/editors/ui/subject_tab.h"
+
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -13,7 +15,6 @@
 #include <QToolButton>
 
 #include "model/editors/ui/subject_grid_model.h"
-#include "model/editors/ui/subject_tab.h"
 #include "session/session.h"
 #include "store/database.h"
 #include "support/school_builder.h"
@@ -49,7 +50,9 @@ private:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Return);
         QCoreApplication::processEvents();  // the view commits an edit on its next turn
     }
-    static QString cell(QTableView* view, int row, int column) { return view->model()->index(row, column).data().toString(); }
+    static QString cell(QTableView* view, int row, int column) {
+        return view->model()->index(row, column).data().toString();
+    }
 
 private slots:
     void enteringSubjectsAndWeeklyPeriodsAndComingBack() {
@@ -151,8 +154,7 @@ private slots:
         const int roomColumn = grid->columnOf(Kind::RoomLimit);
 
         // The room of 信息 is chosen from the rooms.
-        QTest::mouseClick(lvKe->viewport(), Qt::LeftButton, {},
-                          lvKe->visualRect(grid->index(2, roomColumn)).center());
+        QTest::mouseClick(lvKe->viewport(), Qt::LeftButton, {}, lvKe->visualRect(grid->index(2, roomColumn)).center());
         auto* rooms = qobject_cast<QComboBox*>(QApplication::focusWidget());
         QVERIFY(rooms);
         QCOMPARE(rooms->itemText(0), QString("免限制"));
@@ -177,9 +179,8 @@ private slots:
         QCOMPARE(db.queryText(subjects).value_or(""), std::string("信息:0:1 语文:0:0"));
 
         // The limit mode from the header menu renames the column.
-        WindowDriver::onNextMenu([](QMenu* menu) {
-            QVERIFY(WindowDriver::triggerMenuEntry(menu, "以设置“同科上限”实现场室限制"));
-        });
+        WindowDriver::onNextMenu(
+            [](QMenu* menu) { QVERIFY(WindowDriver::triggerMenuEntry(menu, "以设置“同科上限”实现场室限制")); });
         emit lvKe->horizontalHeader()->sectionClicked(roomColumn);
         QCOMPARE(grid->headerData(roomColumn, Qt::Horizontal, Qt::DisplayRole).toString(), QString("同科上限　"));
         ui.activate();

@@ -1,6 +1,8 @@
 // The tab "2.课节" in the real main window: days, period counts, free periods by
 // click and menu for a scope, period times, a public activity, the layout and
 // zoom; saved, left and entered again.
+#include "model/editors/ui/week_tab.h"
+
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
@@ -14,7 +16,6 @@
 #include <QTreeWidget>
 
 #include "model/editors/ui/week_grid_model.h"
-#include "model/editors/ui/week_tab.h"
 #include "session/session.h"
 #include "store/database.h"
 #include "support/school_builder.h"

@@ -37,7 +37,8 @@ ClassPosition ClassListModel::positionOf(const QModelIndex& index) const {
 QModelIndex ClassListModel::index(int row, int column, const QModelIndex& parent) const {
     if (column != 0 || row < 0) return {};
     const auto& grades = editor_.grades();
-    if (!parent.isValid()) return row < static_cast<int>(grades.size()) ? createIndex(row, 0, kGradeRow) : QModelIndex();
+    if (!parent.isValid())
+        return row < static_cast<int>(grades.size()) ? createIndex(row, 0, kGradeRow) : QModelIndex();
     if (parent.internalId() != kGradeRow || parent.row() >= static_cast<int>(grades.size())) return {};
     if (row >= static_cast<int>(grades[parent.row()].classes.size())) return {};
     return createIndex(row, 0, static_cast<quintptr>(parent.row() + 1));
@@ -74,7 +75,8 @@ QVariant ClassListModel::data(const QModelIndex& index, int role) const {
                 return f;
             }
             return {};
-        case Qt::ToolTipRole: return at.cls < 0 ? QString("双击修改年级名称") : QString("双击修改班级名称，拖动可调整位置");
+        case Qt::ToolTipRole:
+            return at.cls < 0 ? QString("双击修改年级名称") : QString("双击修改班级名称，拖动可调整位置");
         default: return {};
     }
 }

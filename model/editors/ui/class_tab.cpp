@@ -71,8 +71,8 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
         formatMenu->addAction(q(caption), this, [this, f = format] { applyGradeFormat(f); });
     btnFormat->setMenu(formatMenu);
     btnFormat->setPopupMode(QToolButton::InstantPopup);
-    for (QToolButton* b : {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill,
-                           btnFormat})
+    for (QToolButton* b :
+         {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill, btnFormat})
         bar->addWidget(b);
     bar->addStretch();
     layout->addLayout(bar);
@@ -191,8 +191,7 @@ void ClassTab::deleteSelectedClass() {
 void ClassTab::deleteSelectedGrade() {
     const ClassPosition at = selected();
     if (at.grade < 0) return;
-    if (editor_.deleteGrade(at.grade))
-        refresh({std::min(at.grade, static_cast<int>(editor_.grades().size()) - 1), -1});
+    if (editor_.deleteGrade(at.grade)) refresh({std::min(at.grade, static_cast<int>(editor_.grades().size()) - 1), -1});
 }
 
 void ClassTab::moveSelectedGrade(int delta) {

@@ -1,7 +1,6 @@
 #include "model/editors/ui/period_time_dialog.h"
 
 #include <QDialogButtonBox>
-#include <functional>
 #include <QHeaderView>
 #include <QKeyEvent>
 #include <QLabel>
@@ -10,6 +9,7 @@
 #include <QTableWidget>
 #include <QTimer>
 #include <QVBoxLayout>
+#include <functional>
 
 namespace karvela::model::ui {
 
@@ -19,7 +19,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 // Enter in a cell editor commits it and asks for the next row.
 class NextRowDelegate : public QStyledItemDelegate {
 public:
-    NextRowDelegate(std::function<void()> next, QObject* parent) : QStyledItemDelegate(parent), next_(std::move(next)) {}
+    NextRowDelegate(std::function<void()> next, QObject* parent)
+        : QStyledItemDelegate(parent), next_(std::move(next)) {}
 
 protected:
     bool eventFilter(QObject* object, QEvent* event) override {

@@ -1,12 +1,12 @@
 #include "model/editors/ui/public_time_dialog.h"
 
 #include <QComboBox>
-#include <algorithm>
 #include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QVBoxLayout>
+#include <algorithm>
 
 namespace karvela::model::ui {
 

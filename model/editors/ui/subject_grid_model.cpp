@@ -79,8 +79,9 @@ QVariant SubjectGridModel::data(const QModelIndex& index, int role) const {
         }
     }
     if (role == Qt::TextAlignmentRole)
-        return int(col.kind == ColumnKind::Name || col.kind == ColumnKind::Preferences ? Qt::AlignLeft | Qt::AlignVCenter
-                                                                                       : Qt::AlignCenter);
+        return int(col.kind == ColumnKind::Name || col.kind == ColumnKind::Preferences
+                       ? Qt::AlignLeft | Qt::AlignVCenter
+                       : Qt::AlignCenter);
     if (role == Qt::BackgroundRole) {
         if (col.kind == ColumnKind::Number) return QBrush(QColor("#eef2f7"));
         if (col.kind == ColumnKind::Grade || col.kind == ColumnKind::Class) return QBrush(QColor("#f7fbff"));

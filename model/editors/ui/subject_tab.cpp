@@ -81,7 +81,8 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     lvKe_->setObjectName("lvKe");
     lvKe_->setModel(gridModel_);
     setUpGrid(lvKe_);
-    lvKe_->setItemDelegate(new SubjectCellDelegate(*gridModel_, [this] { openRoomEditor(); }, lvKe_));
+    lvKe_->setItemDelegate(new SubjectCellDelegate(
+        *gridModel_, [this] { openRoomEditor(); }, lvKe_));
     lvKe_->setDragEnabled(true);
     lvKe_->setAcceptDrops(true);
     lvKe_->setDragDropMode(QAbstractItemView::InternalMove);

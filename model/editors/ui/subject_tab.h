@@ -45,7 +45,7 @@ public:
     // The commands, as the buttons and header menus run them.
     void addSubject();
     void deleteSubject();
-    void moveSubject(int to);  // -2 top, -1 up, +1 down, +2 bottom
+    void moveSubject(int to);         // -2 top, -1 up, +1 down, +2 bottom
     void fillShortNames(int choice);  // 0..3 the four fills, 4 undo, 5 clear
     void setRoomMode(bool rooms);
     void showClassesOf(int jiid);  // 0 hides the per-class view

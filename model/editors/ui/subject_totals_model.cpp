@@ -20,7 +20,9 @@ void SubjectTotalsModel::refresh() {
 
 int SubjectTotalsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount; }
 
-int SubjectTotalsModel::columnCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : grid_.columnCount(); }
+int SubjectTotalsModel::columnCount(const QModelIndex& parent) const {
+    return parent.isValid() ? 0 : grid_.columnCount();
+}
 
 QVariant SubjectTotalsModel::data(const QModelIndex& index, int role) const {
     if (!index.isValid() || index.column() >= grid_.columnCount()) return {};

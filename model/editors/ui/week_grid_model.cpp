@@ -39,7 +39,8 @@ int WeekGridModel::columnCount(const QModelIndex& parent) const {
 WeekGridModel::Cell WeekGridModel::logicalCell(int row, int column) const {
     Cell cell;
     if (row == 0) {
-        if (column < 2) cell.kind = Cell::Corner;
+        if (column < 2)
+            cell.kind = Cell::Corner;
         else {
             cell.kind = Cell::DayHeading;
             cell.weekday = days_[column - 2];
@@ -147,8 +148,7 @@ QVariant WeekGridModel::data(const QModelIndex& index, int role) const {
             }
             return {};
         case Qt::ForegroundRole:
-            if (cell.kind == Cell::Slot &&
-                editor_.cellText(cell.weekday, cell.period) == WeekEditor::kDiffers)
+            if (cell.kind == Cell::Slot && editor_.cellText(cell.weekday, cell.period) == WeekEditor::kDiffers)
                 return QBrush(QColor("#b3261e"));
             return {};
         case Qt::FontRole:

@@ -88,8 +88,7 @@ WeekTab::WeekTab(session::Session& session, app::IniSettings& ini, QWidget* pare
     tvBanGudin_->setObjectName("tvBanGudin");
     tvBanGudin_->setHeaderHidden(true);
     leftLayout->addWidget(tvBanGudin_, 1);
-    connect(tvBanGudin_, &QTreeWidget::currentItemChanged, this,
-            [this](QTreeWidgetItem* item) { scopeChosen(item); });
+    connect(tvBanGudin_, &QTreeWidget::currentItemChanged, this, [this](QTreeWidgetItem* item) { scopeChosen(item); });
 
     // Right: commands, the grid, a hint.
     auto* right = new QWidget(splitter);
@@ -123,13 +122,15 @@ WeekTab::WeekTab(session::Session& session, app::IniSettings& ini, QWidget* pare
     grid_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     grid_->setContextMenuPolicy(Qt::CustomContextMenu);
     grid_->setWordWrap(true);
-    grid_->setStyleSheet("QTableView { gridline-color: #c9d3e0; selection-background-color: transparent; }"
-                         "QTableView::item:selected { border: 2px solid #2f6fbf; color: black; }");
+    grid_->setStyleSheet(
+        "QTableView { gridline-color: #c9d3e0; selection-background-color: transparent; }"
+        "QTableView::item:selected { border: 2px solid #2f6fbf; color: black; }");
     grid_->viewport()->installEventFilter(this);
     rightLayout->addWidget(grid_, 1);
-    auto* hint = new QLabel("单击格子：设为“无课”，再单击恢复上课；右键：自习、劳动等其它名称，或添加公共时段。"
-                            "先在左边选择范围（全校、年级或班级）。Ctrl+滚轮可缩放表格。",
-                            right);
+    auto* hint = new QLabel(
+        "单击格子：设为“无课”，再单击恢复上课；右键：自习、劳动等其它名称，或添加公共时段。"
+        "先在左边选择范围（全校、年级或班级）。Ctrl+滚轮可缩放表格。",
+        right);
     hint->setWordWrap(true);
     hint->setStyleSheet("color: #5a6b80;");
     rightLayout->addWidget(hint);

@@ -62,22 +62,38 @@ TEST_F(ClassFixture, TheSaveChecksTheNamesInOrderAndWritesNothingOnAFault) {
     };
     const Case cases[] = {
         {"empty grade", [](ClassEditor& e) { e.renameGrade(1, ""); }, "年级名称不能为空白", {1, -1}},
-        {"empty class", [](ClassEditor& e) { e.renameClass({1, 1}, ""); }, "班级名称不能为空白", {1, 1}},
+        {"empty class",
+         [](ClassEditor& e) {
+             e.renameClass({1, 1}, "");
+         },
+         "班级名称不能为空白",
+         {1, 1}},
         {"two faults, the first check wins",
          [](ClassEditor& e) {
              e.renameClass({0, 0}, "");
              e.renameGrade(1, "");
          },
-         "年级名称不能为空白", {1, -1}},
+         "年级名称不能为空白",
+         {1, -1}},
         {"same grade names", [](ClassEditor& e) { e.renameGrade(1, "初一"); }, "年级名称不能重复", {1, -1}},
-        {"grade of 101 characters", [](ClassEditor& e) { e.renameGrade(0, repeated("年", 101)); },
-         "年级名称太长，明显错误，请改正。", {0, -1}},
-        {"class of 101 characters", [](ClassEditor& e) { e.renameClass({0, 1}, repeated("班", 101)); },
-         "班级名称太长，显示错误，请改正。", {0, 1}},
+        {"grade of 101 characters",
+         [](ClassEditor& e) { e.renameGrade(0, repeated("年", 101)); },
+         "年级名称太长，明显错误，请改正。",
+         {0, -1}},
+        {"class of 101 characters",
+         [](ClassEditor& e) {
+             e.renameClass({0, 1}, repeated("班", 101));
+         },
+         "班级名称太长，显示错误，请改正。",
+         {0, 1}},
         {"unnamed grade", [](ClassEditor& e) { e.addGrades(1); }, "请填好年级名称", {2, -1}},
         {"unnamed class", [](ClassEditor& e) { e.addClasses(0, 1); }, "请填好班级名称（可以批量填充）", {0, 2}},
-        {"same class names in two grades", [](ClassEditor& e) { e.renameClass({1, 0}, "初一1班"); },
-         "班级名称不能重复，请修正。", {1, 0}},
+        {"same class names in two grades",
+         [](ClassEditor& e) {
+             e.renameClass({1, 0}, "初一1班");
+         },
+         "班级名称不能重复，请修正。",
+         {1, 0}},
     };
     school.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0);
     school.grade("初一", {"初一1班", "初一2班"}).grade("初二", {"初二1班", "初二2班"});
@@ -109,8 +125,9 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
     ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
     EXPECT_EQ(column("SELECT jiname FROM jibd"), std::vector<std::string>{"初一"});
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:1班@1", "2:2班@1"}));
-    for (const char* sql : {"SELECT DISTINCT banid FROM kemujieshu ORDER BY 1", "SELECT DISTINCT banid FROM renkebd ORDER BY 1",
-                            "SELECT DISTINCT theban FROM kechenbd ORDER BY 1", "SELECT DISTINCT theban FROM gudinbd ORDER BY 1"})
+    for (const char* sql :
+         {"SELECT DISTINCT banid FROM kemujieshu ORDER BY 1", "SELECT DISTINCT banid FROM renkebd ORDER BY 1",
+          "SELECT DISTINCT theban FROM kechenbd ORDER BY 1", "SELECT DISTINCT theban FROM gudinbd ORDER BY 1"})
         EXPECT_EQ(column(sql), (std::vector<std::string>{"1", "2"})) << sql;
     EXPECT_EQ(column("SELECT banid FROM teshuke"), std::vector<std::string>{"1"});
     EXPECT_EQ(model.MaxBanID, 2);
@@ -192,6 +209,15 @@ TEST_F(ClassFixture, DraggingAClassIntoAnotherGradeRemovesTheGradeItLeftEmpty) {
     ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:A@1", "2:C@1", "3:B@1"}));
     EXPECT_EQ(column("SELECT jiname FROM jibd"), std::vector<std::string>{"初二"});
+}
+
+TEST_F(ClassFixture, AGradeWithoutClassesIsShownButNotKept) {
+    school.grade("空年级", {}).grade("初一", {"A"});
+    load();
+    ASSERT_EQ(editor.grades().size(), 2u);
+    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    EXPECT_EQ(column("SELECT jiid || jiname FROM jibd"), std::vector<std::string>{"1初一"});
+    EXPECT_EQ(classes(), std::vector<std::string>{"1:A@1"});
 }
 
 TEST_F(ClassFixture, DeletingAGradeAsksFirst) {

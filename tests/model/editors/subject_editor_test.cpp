@@ -40,7 +40,8 @@ struct SubjectFixture : ::testing::Test {
     }
     std::vector<int> periodsOf(int r) {
         std::vector<int> out;
-        for (int b = 1; b < static_cast<int>(editor.row(r).periods.size()); ++b) out.push_back(editor.row(r).periods[b]);
+        for (int b = 1; b < static_cast<int>(editor.row(r).periods.size()); ++b)
+            out.push_back(editor.row(r).periods[b]);
         return out;
     }
     bool save() {
@@ -87,8 +88,8 @@ TEST(SubjectPeriods, TypedValuesKeepFourCharactersAndHalfPeriodsOnly) {
         const char* typed;
         const char* kept;
     } cases[] = {
-        {"3", "3"},       {"2.3", "2.5"}, {"2.0", "2.5"},     {"2.", "2."},       {"2.5", "2.5"},
-        {"2.55", "2.5"},  {".7", ".5"},   {"12345", "1234"}, {"5,2.3", "5,2.5"}, {"5,6,12345", "5,6,1234"},
+        {"3", "3"},      {"2.3", "2.5"}, {"2.0", "2.5"},    {"2.", "2."},       {"2.5", "2.5"},
+        {"2.55", "2.5"}, {".7", ".5"},   {"12345", "1234"}, {"5,2.3", "5,2.5"}, {"5,6,12345", "5,6,1234"},
     };
     for (const auto& c : cases) EXPECT_EQ(normaliseTypedPeriods(c.typed), c.kept) << c.typed;
 }
