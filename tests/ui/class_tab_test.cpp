@@ -5,6 +5,8 @@
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <memory>
 #include <QPushButton>
 #include <QTest>
 #include <QToolButton>
@@ -135,6 +137,31 @@ private slots:
         QCOMPARE(f.session().model().MaxBanID, 1);
         QCOMPARE(f.session().model().BanName[1], std::string("初一2班"));
         QCOMPARE(prompter.unscripted(), 0);
+    }
+
+    void aDroppedClassMovesToItsNewPlaceAndGrade() {
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
+        builder.grade("初一", {"A", "B"}).grade("初二", {"C"});
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        ui.click("btnStep1");
+        auto* tree = ui.find<QTreeView>("lvBanji");
+        auto* model = tree->model();
+        // What the view hands over when C is dragged in front of A.
+        const QModelIndex c = model->index(0, 0, model->index(1, 0));
+        std::unique_ptr<QMimeData> dragged(model->mimeData({c}));
+        QVERIFY(model->canDropMimeData(dragged.get(), Qt::MoveAction, 0, 0, model->index(0, 0)));
+        QVERIFY(model->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, model->index(0, 0)));
+        QCOMPARE(shownTree(f), QStringList({"初一", "  C", "  A", "  B"}));
+        QCOMPARE(tree->currentIndex().data().toString(), QString("C"));
+        QVERIFY(f.session().DataDirty);
+        // Between two grades is no place for a class.
+        std::unique_ptr<QMimeData> again(model->mimeData({model->index(1, 0, model->index(0, 0))}));
+        QVERIFY(!model->canDropMimeData(again.get(), Qt::MoveAction, 1, 0, QModelIndex()));
+        ui.click("btnSave");
+        QCOMPARE(f.prompter().last(), std::string("保存完成"));
+        QCOMPARE(QString::fromStdString(f.session().model().BanName[1]), QString("C"));
     }
 
     void aRefusedSaveOpensTheEntryToCorrect() {

@@ -8,6 +8,8 @@
 #include <QHeaderView>
 #include <QLineEdit>
 #include <QMenu>
+#include <QMimeData>
+#include <memory>
 #include <QPushButton>
 #include <QTableView>
 #include <QTableWidget>
@@ -163,8 +165,11 @@ private slots:
         QCoreApplication::processEvents();
         QCOMPARE(cell(lvKe, 2, roomColumn), QString("电脑室"));
 
-        // 信息 to the top, 数学 deleted.
-        lvKe->setCurrentIndex(grid->index(2, 0));
+        // 数学 dragged below the last row, 信息 to the top, 数学 deleted.
+        std::unique_ptr<QMimeData> dragged(grid->mimeData({grid->index(1, 0)}));
+        QVERIFY(grid->dropMimeData(dragged.get(), Qt::MoveAction, -1, 0, QModelIndex()));
+        QCOMPARE(cell(lvKe, 2, grid->columnOf(Kind::Name)), QString("数学"));
+        lvKe->setCurrentIndex(grid->index(1, 0));
         ui.click("btnKeTop");
         QCOMPARE(cell(lvKe, 0, grid->columnOf(Kind::Name)), QString("信息"));
         lvKe->setCurrentIndex(grid->index(2, 0));
