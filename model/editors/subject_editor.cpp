@@ -53,6 +53,12 @@ int parseWholeNumber(const std::string& text) {
     return std::atoi(t.c_str());
 }
 
+// A row's weekly periods in class b; 0 for a class the row does not know (the
+// model was rebuilt by another tab and the editor has not been loaded again).
+int periodsAt(const SubjectRow& row, int b) {
+    return b >= 0 && b < static_cast<int>(row.periods.size()) ? row.periods[b] : 0;
+}
+
 const char* levelText(uint8_t level) {
     switch (level) {
         case kPrefer: return "(尽量排)";
@@ -196,7 +202,7 @@ std::string SubjectEditor::joinedOrSingle(const std::vector<int>& values, bool e
 
 std::string SubjectEditor::gradeCellText(int r, int jiid) const {
     std::vector<int> values;
-    for (int b : classesOf(jiid)) values.push_back(rows_[r].periods[b]);
+    for (int b : classesOf(jiid)) values.push_back(periodsAt(rows_[r], b));
     return joinedOrSingle(values, true);
 }
 
@@ -223,21 +229,22 @@ std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int 
             piece = trim(piece);
             const auto value = parsePeriods(piece);
             if (!value) piece = "0";
-            periods[classes[i]] = value.value_or(0);
+            if (classes[i] < static_cast<int>(periods.size())) periods[classes[i]] = value.value_or(0);
             shown += (i ? "," : "") + piece;
         }
     } else {
         const std::string typed = trim(InputStr);
         const auto value = parsePeriods(typed);
         if (value) shown = typed;
-        for (int b : classes) periods[b] = value.value_or(0);
+        for (int b : classes)
+            if (b < static_cast<int>(periods.size())) periods[b] = value.value_or(0);
     }
     touch();
     return shown;
 }
 
 std::string SubjectEditor::classCellText(int r, int banid) const {
-    const int v = rows_[r].periods[banid];
+    const int v = periodsAt(rows_[r], banid);
     return v == 0 ? std::string() : formatTenths(v);
 }
 
@@ -394,10 +401,11 @@ void SubjectEditor::toggleJdyz(int r) {
 std::string SubjectEditor::TeshuStr_Ke(int r) const {
     const SchoolModel& m = *model_;
     const auto& row = rows_[r];
+    const int classes = std::min(m.MaxBanID, static_cast<int>(row.teshu.extent(0)) - 1);
     std::string text;
     for (int d = 1; d <= m.theDay; ++d)
         for (int p = 1; p <= m.PeriodsPerDay(); ++p)
-            for (int b = 1; b <= m.MaxBanID; ++b) {
+            for (int b = 1; b <= classes; ++b) {
                 const uint8_t level = row.teshu(b, d, p);
                 if (level == 0) continue;
                 text += " " + m.WeekName[m.DayToWeek[d]] + m.JieName[p] + levelText(level);
