@@ -31,7 +31,7 @@ Result<SheetData> readXls(const std::string& path, const std::string& shownName,
         case FREEXL_INSUFFICIENT_MEMORY: return refusal(Failure::FileTooLarge, shownName, "内存不足");
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return refusal(Failure::NotSpreadsheet, shownName, "文件中没有工作簿");
-        default: return refusal(Failure::Damaged, shownName, "错误代码 " + std::to_string(opened));
+        default: return refusal(Failure::Damaged, shownName, ".xls文件结构无效，代码 " + std::to_string(opened));
     }
     unsigned info = 0;
     if (freexl_get_info(handle.h, FREEXL_BIFF_PASSWORD, &info) == FREEXL_OK && info == FREEXL_BIFF_OBFUSCATED)
