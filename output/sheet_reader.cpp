@@ -82,7 +82,10 @@ CellValue SheetData::value(int row, int column) const {
 
 std::string SheetData::text(int row, int column) const { return xlsVarToStr(value(row, column)); }
 
-void SheetData::add(int row, int column, CellValue v) { cells_.push_back(SheetCell{row, column, std::move(v)}); }
+void SheetData::add(int row, int column, CellValue v) {
+    textBytes_ += static_cast<int64_t>(v.text().size());
+    cells_.push_back(SheetCell{row, column, std::move(v)});
+}
 
 void SheetData::finish() {
     std::stable_sort(cells_.begin(), cells_.end(), [](const SheetCell& a, const SheetCell& b) {

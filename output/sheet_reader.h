@@ -28,6 +28,9 @@ struct ReaderLimits {
     int64_t maxRatio = 200;              // decompressed : compressed, once a part passes 1 MB
     int64_t maxCells = 1000000;          // non-empty cells of the sheet
     int64_t maxMerges = 100000;          // merged areas of the sheet
+    // Text of all cells together: one long shared text repeated in a million
+    // cells must not become gigabytes.
+    int64_t maxTextBytes = 64ll << 20;
 };
 
 struct SheetCell {
@@ -58,6 +61,7 @@ public:
     void add(int row, int column, CellValue v);
     void addMerge(const CellRange& r) { merges_.push_back(r); }
     std::size_t size() const { return cells_.size(); }
+    int64_t textBytes() const { return textBytes_; }
     void finish();
 
 private:
@@ -65,6 +69,7 @@ private:
     std::vector<CellRange> merges_;
     int lastRow_ = 0;
     int lastColumn_ = 0;
+    int64_t textBytes_ = 0;
 };
 
 // Reads the first worksheet of the file at `path`, telling .xlsx from .xls by

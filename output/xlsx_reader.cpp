@@ -461,6 +461,8 @@ private:
                 if (static_cast<int64_t>(data.size()) >= limits_.maxCells)
                     return refusal(Failure::TooManyCells, name_);
                 data.add(cr, cc, std::move(v));
+                if (data.textBytes() > limits_.maxTextBytes)
+                    return refusal(Failure::TooManyCells, name_, "文字过多");
             }
         }
         int64_t merges = 0;
