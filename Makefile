@@ -38,6 +38,7 @@ bench: bootstrap
 	cmake --build $(BENCH_BUILD) -j $(JOBS)
 
 fuzz: bootstrap
+	@./tools/bootstrap-fuzz
 	CC=clang CXX=clang++ cmake -S . -B build-fuzz -G Ninja -DCMAKE_BUILD_TYPE=RelWithDebInfo \
 		-DKARVELA_FUZZ=ON -DKARVELA_TESTS=OFF -DKARVELA_BENCH=OFF
 	cmake --build build-fuzz -j $(JOBS)
