@@ -1,41 +1,20 @@
 // karvela-cli sheet: the reader's view of a workbook, as text and as JSON.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
 
-#include <cstdio>
 #include <string>
 
 #include "output/cell_value.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace karvela::cli {
 namespace {
 
-struct CliRun {
-    int status = -1;
-    std::string out;
-    std::string err;
-};
-
-CliRun runCli(const std::string& args, const std::string& errFile) {
-    CliRun run;
-    const std::string command = std::string(KARVELA_CLI_PATH) + " " + args + " 2>" + errFile;
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return run;
-    char buffer[4096];
-    while (std::size_t n = std::fread(buffer, 1, sizeof buffer, pipe)) run.out.append(buffer, n);
-    const int status = ::pclose(pipe);
-    run.status = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
-    run.err = test::readFileBytes(errFile);
-    return run;
-}
-
 const std::string kFixtures = std::string(KARVELA_TEST_DATA_DIR) + "/spreadsheets";
 
 TEST(CliSheet, PrintsEveryCellWithItsKind) {
-    test::TempHome home;
-    const CliRun run = runCli("sheet '" + kFixtures + "/sample-libreoffice.xlsx'", home.path("err"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const auto run = test::runCli({"sheet", kFixtures + "/sample-libreoffice.xlsx"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* line : {"format: xlsx\n", "sheet: 导入数据\n", "rows: 8, columns: 5, cells: 20\n",
                              "row\tcolumn\tcell\tkind\tvalue\n", "2\t1\tA2\ttext\t张三\n", "2\t2\tB2\tinteger\t12\n",
                              "3\t2\tB3\tfloat\t2.5\n", "3\t3\tC3\tdatetime\t2024-09-01 13:10:00\n",
@@ -44,9 +23,8 @@ TEST(CliSheet, PrintsEveryCellWithItsKind) {
 }
 
 TEST(CliSheet, JsonHoldsValuesAndTheTextCallersTake) {
-    test::TempHome home;
-    const CliRun run = runCli("sheet --json '" + kFixtures + "/sample-excel97.xls'", home.path("err"));
-    ASSERT_EQ(run.status, 0) << run.err;
+    const auto run = test::runCli({"sheet", "--json", kFixtures + "/sample-excel97.xls"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     // Serials in full, so that a time of day survives.
     const std::string afternoon = output::formatNumber(output::dateTimeSerial({2024, 9, 1, 13, 10, 0}));
     for (const std::string& part :
@@ -63,12 +41,12 @@ TEST(CliSheet, JsonHoldsValuesAndTheTextCallersTake) {
 TEST(CliSheet, ARefusedFileSaysWhy) {
     test::TempHome home;
     test::writeFileBytes(home.path("名单.xls"), "姓名,节数\n");
-    const CliRun run = runCli("sheet --json '" + home.path("名单.xls") + "'", home.path("err"));
-    EXPECT_EQ(run.status, 2);
+    const auto run = test::runCli({"sheet", "--json", home.path("名单.xls")});
+    EXPECT_EQ(run.exitCode, 2);
     EXPECT_NE(run.err.find("“名单.xls”不是Excel表格文件"), std::string::npos) << run.err;
     EXPECT_NE(run.out.find("\"error\":\"“名单.xls”不是Excel表格文件"), std::string::npos) << run.out;
-    const CliRun usage = runCli("sheet", home.path("err"));
-    EXPECT_EQ(usage.status, 2);
+    const auto usage = test::runCli({"sheet"});
+    EXPECT_EQ(usage.exitCode, 2);
     EXPECT_NE(usage.err.find("usage: karvela-cli sheet FILE [--json]"), std::string::npos);
 }
 
