@@ -245,8 +245,8 @@ TEST(SheetReader, RefusesHostileDamagedAndForeignFiles) {
     ASSERT_TRUE(good.saveAs(home.path("good.xlsx")));
     const std::string goodBytes = test::readFileBytes(home.path("good.xlsx"));
 
-    // A zip bomb: a sheet of 40 MB of blanks, a few kilobytes compressed.
-    writeZip(home.path("bomb.xlsx"), package(std::string(40 << 20, ' '), ""));
+    // A zip bomb: a sheet of 8 MB of blanks, a few kilobytes compressed.
+    writeZip(home.path("bomb.xlsx"), package(std::string(8 << 20, ' '), ""));
     // 100,000 entries.
     {
         std::vector<std::pair<std::string, std::string>> many = package("", "");
