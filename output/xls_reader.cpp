@@ -56,7 +56,7 @@ Result<SheetData> readXlsHere(const std::string& path, const std::string& shownN
     switch (opened) {
         case FREEXL_OK: break;
         case FREEXL_FILE_NOT_FOUND: return refusal(Failure::Missing, shownName);
-        case FREEXL_INSUFFICIENT_MEMORY: return refusal(Failure::FileTooLarge, shownName, "内存不足");
+        case FREEXL_INSUFFICIENT_MEMORY: return refusal(Failure::FileTooLarge, shownName, "读取所需内存超过上限");
         case FREEXL_INVALID_CFBF_HEADER:
         case FREEXL_BIFF_WORKBOOK_NOT_FOUND: return refusal(Failure::NotSpreadsheet, shownName, "文件中没有工作簿");
         default: return refusal(Failure::Damaged, shownName, ".xls文件结构无效，代码 " + std::to_string(opened));
@@ -228,7 +228,7 @@ bool writeAll(int fd, const std::string& s) {
     __sanitizer_set_death_callback(nullptr);
 #else
     // Sanitizers reserve far more address space than this; only plain builds get the cap.
-    constexpr rlim_t kChildMemoryBytes = rlim_t{2} << 30;
+    constexpr rlim_t kChildMemoryBytes = rlim_t{1} << 30;
     const rlimit memory{kChildMemoryBytes, kChildMemoryBytes};
     ::setrlimit(RLIMIT_AS, &memory);
 #endif

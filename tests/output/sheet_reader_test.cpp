@@ -7,6 +7,7 @@
 
 #include <dirent.h>
 
+#include <cstdio>
 #include <map>
 #include <string>
 #include <vector>
@@ -371,12 +372,21 @@ TEST(SheetReader, SurvivesEveryFuzzRegression) {
         if (e->d_name[0] != '.') names.push_back(e->d_name);
     ::closedir(d);
     for (const auto& name : names) {
+#if defined(__SANITIZE_ADDRESS__)
+        // The .xls child's memory cap cannot coexist with a sanitizer's address
+        // space, and these files make the library allocate gigabytes.
+        if (name.find("huge-allocation") != std::string::npos) {
+            std::printf("skipped under the address sanitizer: %s\n", name.c_str());
+            continue;
+        }
+#endif
         const std::string bytes = test::readFileBytes(dir + "/" + name);
         auto read = readFirstSheetFromBytes(bytes, name);
         if (read) {
             EXPECT_LE(read->cells().size(), static_cast<std::size_t>(ReaderLimits{}.maxCells)) << name;
         } else {
-            EXPECT_FALSE(read.message().empty()) << name;
+            // A refusal that names the file.
+            EXPECT_NE(read.message().find("“" + name + "”"), std::string::npos) << read.message();
         }
     }
 }
