@@ -1,0 +1,60 @@
+// karvela-cli sample: writes a sample school into a new data file.
+#include <cstdio>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/json.h"
+#include "engine/sample_school.h"
+
+namespace karvela::cli {
+namespace {
+
+int runSample(const Args& args) {
+    const auto files = args.positional({"--size", "--seed"});
+    const auto sizeText = args.value("--size");
+    const auto size = sizeText ? engine::parseSampleSize(*sizeText) : std::nullopt;
+    if (files.size() != 1 || !size) {
+        std::fprintf(stderr, "usage: karvela-cli sample FILE --size small|medium|large [--seed N] [--json]\n");
+        return kExitBadInput;
+    }
+    uint64_t seed = 1;
+    if (auto s = args.value("--seed")) {
+        try {
+            seed = std::stoull(*s);
+        } catch (const std::exception&) {
+            std::fprintf(stderr, "--seed expects a number\n");
+            return kExitBadInput;
+        }
+    }
+    const std::string path = absolutePath(files[0]);
+    auto made = engine::createSampleSchool(path, *size, seed);
+    if (!made) {
+        std::fprintf(stderr, "%s\n", made.message().c_str());
+        return kExitBadInput;
+    }
+    const engine::SampleSchool& s = *made;
+    std::fprintf(stderr, "created %s: %d grades, %d classes, %d subjects, %d teachers, %d assignments, %d combined groups\n",
+                 path.c_str(), s.grades, s.classes, s.subjects, s.teachers, s.assignments, s.combinedGroups);
+    if (args.has("--json")) {
+        JsonObject out;
+        out.add("file", path)
+            .add("seed", static_cast<int64_t>(seed))
+            .add("grades", s.grades)
+            .add("classes", s.classes)
+            .add("subjects", s.subjects)
+            .add("teachers", s.teachers)
+            .add("assignments", s.assignments)
+            .add("combined_groups", s.combinedGroups)
+            .add("weekly_periods", static_cast<double>(s.weeklyTenths) / 10.0)
+            .add("witness_lessons", static_cast<int64_t>(s.witness.size()))
+            .add("dropped_lessons", s.droppedLessons);
+        std::printf("%s\n", out.str().c_str());
+    }
+    return kExitOk;
+}
+
+CommandRegistration sampleCommand({"sample", "sample FILE --size small|medium|large [--seed N] [--json]",
+                                   "write a feasible sample school into a new data file", runSample});
+
+}  // namespace
+}  // namespace karvela::cli

@@ -1,0 +1,188 @@
+// karvela-cli schedule: an automatic scheduling run on a data file, stored like
+// the scheduling tab stores it. Ctrl+C cancels like the cancel button: nothing
+// is stored.
+#include <signal.h>
+
+#include <atomic>
+#include <chrono>
+#include <cstdio>
+#include <sstream>
+#include <string>
+#include <vector>
+
+#include "cli/command.h"
+#include "cli/json.h"
+#include "engine/problem.h"
+#include "engine/run_options.h"
+#include "engine/save_pai.h"
+#include "engine/schedule_run.h"
+#include "model/school_loader.h"
+#include "session/session.h"
+#include "store/database.h"
+#include "store/file_ops.h"
+
+namespace karvela::cli {
+namespace {
+
+std::atomic<bool> gCancel{false};
+
+extern "C" void onInterrupt(int) { gCancel.store(true); }
+
+bool parseInt(const std::string& text, int64_t& out) {
+    try {
+        std::size_t used = 0;
+        out = std::stoll(text, &used);
+        return used == text.size();
+    } catch (const std::exception&) {
+        return false;
+    }
+}
+
+int usage() {
+    std::fprintf(stderr,
+                 "usage: karvela-cli schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...]"
+                 " [--stop-time-ms N] [--json] [--progress-json] [--self-check]\n");
+    return kExitBadInput;
+}
+
+int runSchedule(const Args& args) {
+    const auto files = args.positional({"--seed", "--strength", "--algo", "--classes", "--stop-time-ms"});
+    if (files.size() != 1) return usage();
+    engine::RunOptions options;
+    int64_t value = 0;
+    uint64_t seed = engine::seedFromClock();
+    if (auto s = args.value("--seed")) {
+        if (!parseInt(*s, value) || value < 0) return usage();
+        seed = static_cast<uint64_t>(value);
+    }
+    if (auto s = args.value("--strength")) {
+        if (!parseInt(*s, value) || value < 0 || value > 3) return usage();
+        options.PaiStrength = static_cast<int>(value);
+    }
+    if (auto s = args.value("--algo")) {
+        if (*s == "2025")
+            options.PaiAlgo = 1;
+        else if (*s == "2021")
+            options.PaiAlgo = 2;
+        else
+            return usage();
+    }
+    std::vector<int> classes;
+    if (auto s = args.value("--classes")) {
+        std::stringstream in(*s);
+        std::string item;
+        while (std::getline(in, item, ',')) {
+            if (item.empty()) continue;
+            if (!parseInt(item, value) || value < 1) return usage();
+            classes.push_back(static_cast<int>(value));
+        }
+    }
+    std::optional<int64_t> stopTime;
+    if (auto s = args.value("--stop-time-ms")) {
+        if (!parseInt(*s, value)) return usage();
+        stopTime = value;
+    }
+    const bool json = args.has("--json"), progressJson = args.has("--progress-json");
+
+    const std::string path = absolutePath(files[0]);
+    ConsolePrompter prompter;
+    session::Session session(prompter, store::directoryOf(path));
+    if (session.loadDataFile(path).empty()) return kExitBadInput;
+    store::Database& db = *session.db();
+    model::SchoolModel& model = session.model();
+    const auto started = std::chrono::steady_clock::now();
+    Result<engine::Problem> problem = refuse("");
+    try {
+        model::actLoadTeaDataExecute(db, model);
+        engine::readPaiOpt(db, options);
+        problem = engine::assembleProblem(db, model, classes);
+    } catch (const std::exception& e) {
+        problem = refuse(e.what());
+    }
+    if (!problem) {
+        std::fprintf(stderr, "%s\n", problem.message().c_str());
+        session.closeDataFile();
+        return kExitFailed;
+    }
+
+    engine::ScheduleRun run(*problem, options, seed);
+    run.setCancelFlag(&gCancel);
+    run.setStopTime(stopTime);
+    run.setSelfCheck(args.has("--self-check"));
+    std::string lastLabel;
+    run.setProgress([&](int percent, const std::string& label) {
+        if (progressJson || label == lastLabel) return;
+        lastLabel = label;
+        std::fprintf(stderr, "%3d%% %s\n", percent, label.c_str());
+    });
+    if (progressJson)
+        run.setImprovementListener([](const engine::Improvement& i) {
+            JsonObject line;
+            line.add("elapsed_ms", i.elapsedMs)
+                .add("placed", static_cast<double>(i.placed) / 10.0)
+                .add("violations", i.violations)
+                .add("score", i.score);
+            std::fprintf(stderr, "%s\n", line.str().c_str());
+        });
+
+    gCancel.store(false);
+    struct sigaction action {}, previous {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    engine::RunResult result = run.run();
+    sigaction(SIGINT, &previous, nullptr);
+
+    std::vector<std::string> report;
+    int status = kExitOk;
+    if (result.end == engine::RunEnd::Completed) {
+        auto saved = engine::SavePai(db, *problem, result.state, &options);
+        if (saved) {
+            report = *saved;
+        } else {
+            report = {saved.message()};
+            status = kExitFailed;
+        }
+    } else {
+        report = engine::cancelledReportLines(result.end == engine::RunEnd::Conflict);
+        status = kExitFailed;
+    }
+    const int64_t elapsed =
+        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
+    report.push_back(engine::elapsedLine(elapsed));
+    session.closeDataFile();
+
+    FILE* text = json ? stderr : stdout;
+    for (const auto& line : report) std::fprintf(text, "%s\n", line.c_str());
+    if (!result.selfCheckFailure.empty()) {
+        std::fprintf(stderr, "self-check: %s\n", result.selfCheckFailure.c_str());
+        status = kExitFailed;
+    }
+    if (json) {
+        JsonObject out;
+        out.add("seed", static_cast<int64_t>(result.seed))
+            .add("end", result.end == engine::RunEnd::Completed   ? "completed"
+                        : result.end == engine::RunEnd::Cancelled ? "cancelled"
+                                                                  : "conflict")
+            .add("total", static_cast<double>(result.runNeedTotal) / 10.0)
+            .add("placed", static_cast<double>(result.runPlacedTotal) / 10.0)
+            .add("violations", result.evaluation.ViolCount)
+            .add("score", result.evaluation.Score)
+            .add("first_phase_ms", result.firstPhaseMs);
+        if (result.reachedZeroMs >= 0)
+            out.add("reached_zero_ms", result.reachedZeroMs);
+        else
+            out.addNull("reached_zero_ms");
+        out.add("total_ms", result.totalMs).add("moves", result.moves).add("accepted", result.accepted);
+        std::printf("%s\n", out.str().c_str());
+    }
+    return status;
+}
+
+CommandRegistration scheduleCommand(
+    {"schedule",
+     "schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms N] [--json]",
+     "schedule the school automatically and store the timetable (progress on stderr)", runSchedule});
+
+}  // namespace
+}  // namespace karvela::cli

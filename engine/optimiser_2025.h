@@ -1,0 +1,56 @@
+// The 2025 edition of the timetable optimisation: a randomised local search
+// that draws troubled cells, moves their lessons along displacement chains
+// (PaiChn2024), tests each move with the quick evaluation and confirms it with
+// the full one. It stops on time-based votes, after 2000 passes without an
+// accepted move, or on cancel. It never adds a lesson the first phase left out.
+#pragma once
+
+#include <cstdint>
+#include <vector>
+
+#include "engine/random.h"
+#include "engine/run_context.h"
+
+namespace karvela::engine {
+
+class Optimiser2025 {
+public:
+    explicit Optimiser2025(RunContext& ctx);
+
+    // Runs the optimisation on ctx.state; false when it was cancelled.
+    bool run();
+
+    // The move operator: moves lesson R from source cell C0 (0 for a displaced
+    // lesson that has none). mode 0 a full lesson, 2 a half lesson, 3 the
+    // lessons of a split cell. Returns 1 on success; a failed move leaves the
+    // state exactly as it was.
+    int PaiChn2024(int R, int C0, int mode, int depth);
+
+private:
+    static constexpr int kMaxDepth = 3;
+    struct Level {
+        std::vector<int32_t> backupA, backupA2, backupB, backupB2;
+        std::vector<int64_t> weights;
+        RouletteOrder order;
+    };
+    void save(std::vector<int32_t>& a, std::vector<int32_t>& a2) const;
+    void restore(const std::vector<int32_t>& a, const std::vector<int32_t>& a2);
+    bool acceptance();
+    // Step 6 of the move: R into cell C at slot J as a whole lesson or a half.
+    bool tryWhole(int R, int C, int J, int C0, int depth);
+    bool tryHalf(int R, int C, int J, int C0, int depth);
+    bool tryPut(int R, int mode, int a2, int C, int J, int C0, int depth);
+    bool swapAllowed(int C) const;
+    void swapHalves(int C);
+
+    RunContext& ctx_;
+    const Problem& p_;
+    int32_t* rA_;
+    int32_t* r2A_;
+    std::vector<Level> levels_;
+    std::vector<int32_t> passA_, passA2_;
+    RouletteOrder sourceOrder_;
+    std::vector<int64_t> sourceWeights_;
+};
+
+}  // namespace karvela::engine
