@@ -77,8 +77,14 @@ Optimisation2021End Optimiser2021::run() {
         const int lesson = a >= 0 ? a : a2;
         const int partner = a >= 0 ? a2 : kHalfEmpty;
         // 4. Draw a destination and move the lesson there.
-        placer.slotWeights(wA_.data(), w2A_.data(), lesson, C0, c.steerGood.data(), c.steerPref.data(),
+        // When the second half moves along, its weights replace the first ones; a
+        // slot either half may not use is never drawn.
+        const int weighed = partner >= 0 ? partner : lesson;
+        placer.slotWeights(wA_.data(), w2A_.data(), weighed, C0, c.steerGood.data(), c.steerPref.data(),
                            slotWeights_.data());
+        if (partner >= 0)
+            for (int J = 1; J <= p.S; ++J)
+                if (placer.simJiePaiOk(lesson, J, kEmpty, kEmpty) < 1) slotWeights_[J] = 0;
         const int J = drawWeighted(c.rng, slotWeights_.data(), p.S);
         if (J == 0) {
             ++fruitless;

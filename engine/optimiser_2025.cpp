@@ -9,6 +9,19 @@ constexpr int kMaxPasses = 2000;
 constexpr int kMaxLeaving = 8;
 }  // namespace
 
+bool stopVote(const StrengthConstants& k, int64_t elapsedMs, int64_t stopTime, const EvalResult& now, int64_t checkViol,
+              int64_t checkScore, int64_t moves, int64_t accepted) {
+    if (elapsedMs <= stopTime) return false;
+    // The score hardly grew, no violation went away and most moves fail ...
+    if ((now.Score - checkScore) * k.StopGain < checkScore && now.ViolCount >= checkViol &&
+        moves >= accepted * k.StopRatio)
+        return true;
+    // ... or nothing improved at all since the last check ...
+    if (checkScore >= now.Score && now.ViolCount >= checkViol) return true;
+    // ... or almost every move fails.
+    return moves >= accepted * k.StopRatio * 10;
+}
+
 Optimiser2025::Optimiser2025(RunContext& ctx)
     : ctx_(ctx), p_(ctx.p), rA_(ctx.state.rAtCell.data()), r2A_(ctx.state.r2AtCell.data()) {
     levels_.resize(kMaxDepth + 1);
@@ -317,20 +330,14 @@ bool Optimiser2025::run() {
             if (moved != 1) continue;
             const EvalResult now = c.evaluator.testEEA(rA_, r2A_);
             if (now.ViolCount > c.best.ViolCount) {
+                c.rejectedByFull += 1;
                 restore(passA_, passA2_);
                 continue;
             }
             c.accepted += 1;
             if (c.accepted % 100 == 0) {
-                // Stop check: at most one vote, and only after StopTime.
-                if (c.elapsedMs() > c.stopTime) {
-                    const StrengthConstants& k = c.constants;
-                    const bool flat = (now.Score - checkScore) * k.StopGain < checkScore && now.ViolCount >= checkViol &&
-                                      c.moves >= c.accepted * k.StopRatio;
-                    const bool noGain = checkScore >= now.Score && now.ViolCount >= checkViol;
-                    const bool idle = c.moves >= c.accepted * k.StopRatio * 10;
-                    if (flat || noGain || idle) ++stopVotes;
-                }
+                if (stopVote(c.constants, c.elapsedMs(), c.stopTime, now, checkViol, checkScore, c.moves, c.accepted))
+                    ++stopVotes;
                 checkViol = now.ViolCount;
                 checkScore = now.Score;
             }
@@ -342,6 +349,7 @@ bool Optimiser2025::run() {
             break;
         }
         if (stopVotes >= 2) {
+            c.stoppedByVotes = true;
             c.report(100, "排课完成");
             return true;
         }

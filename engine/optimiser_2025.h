@@ -13,6 +13,12 @@
 
 namespace karvela::engine {
 
+// One stop check of the 2025 edition (on every hundredth accepted move): whether
+// it casts a vote. Only once the run is older than StopTime; `now` is the new
+// accepted state, checkViol/checkScore the values at the previous check.
+bool stopVote(const StrengthConstants& k, int64_t elapsedMs, int64_t stopTime, const EvalResult& now, int64_t checkViol,
+              int64_t checkScore, int64_t moves, int64_t accepted);
+
 class Optimiser2025 {
 public:
     explicit Optimiser2025(RunContext& ctx);

@@ -45,7 +45,8 @@ struct RunContext {
     std::function<int64_t()> elapsedMs;  // since the run started
     bool selfCheck = false;
 
-    int64_t moves = 0, accepted = 0;
+    int64_t moves = 0, accepted = 0, rejectedByFull = 0;
+    bool stoppedByVotes = false;
     int64_t reachedZeroMs = -1;
     int64_t placedTotal = 0;
     std::string selfCheckFailure;

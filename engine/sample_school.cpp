@@ -544,11 +544,20 @@ Rules makeRules(const School& s, const Plan& plan, Rng& rng) {
         for (int p = 1; p <= s.ppd; ++p)
             r.teacherNever[static_cast<std::size_t>(r.neverDayTeacher) * (S + 1) + s.slotOf(5, p)] = 1;
     }
-    for (int i = 0; i < plan.teacherPairs && next + 1 < light.size(); ++i) {
-        const int t = light[next++];
+    // Pairs come from the lightly loaded teachers of whole periods: a half period
+    // shares its cell with another half, which a pair of its teachers could not.
+    std::vector<int> pairable;
+    for (int t : light) {
+        const int cat = s.catalogueOfSubject[s.teacherSubject[t]];
+        if (cat != XL && cat != SF) pairable.push_back(t);
+    }
+    for (std::size_t i = pairable.size(); i > 1; --i) std::swap(pairable[i - 1], pairable[rng.below(i)]);
+    std::size_t nextPair = 0;
+    for (int i = 0; i < plan.teacherPairs && nextPair + 1 < pairable.size(); ++i) {
+        const int t = pairable[nextPair++];
         int u = 0;
-        while (next < light.size() && !u) {
-            const int c = light[next++];
+        while (nextPair < pairable.size() && !u) {
+            const int c = pairable[nextPair++];
             if (s.teacherSubject[c] != s.teacherSubject[t] && !r.partner[c]) u = c;
         }
         if (!u) break;

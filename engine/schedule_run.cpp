@@ -77,6 +77,8 @@ RunResult ScheduleRun::run() {
     result.reachedZeroMs = ctx.reachedZeroMs;
     result.moves = ctx.moves;
     result.accepted = ctx.accepted;
+    result.rejectedByFull = ctx.rejectedByFull;
+    result.stoppedByVotes = ctx.stoppedByVotes;
     result.selfCheckFailure = ctx.selfCheckFailure;
     result.state = std::move(ctx.state);
     result.totalMs = clock();

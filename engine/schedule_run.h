@@ -39,6 +39,8 @@ struct RunResult {
     int64_t firstPhaseMs = 0, totalMs = 0;
     int64_t reachedZeroMs = -1;  // first time every lesson stood with no violation; -1 never
     int64_t moves = 0, accepted = 0;
+    int64_t rejectedByFull = 0;   // moves the quick test accepted and the full evaluation undid
+    bool stoppedByVotes = false;  // the 2025 edition ended on its stop votes
     std::string selfCheckFailure;  // empty unless the self-check found a breach
 };
 

@@ -203,9 +203,12 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
                 out.problems.push_back(where(*list.front()) + name(classNames, std::get<0>(at)) + "同一节排了" +
                                        std::to_string(list.size()) + "个课节");
         }
-        // A teacher: one lesson per half of a slot, except one combined group.
+        // A teacher: one lesson per half of a slot, except one combined group
+        // (a clash of full lessons fills both halves and is told once).
+        std::set<std::tuple<int, int, int>> toldClash;
         for (const auto& [at, list] : byTeacherSlot) {
             if (list.size() < 2) continue;
+            if (toldClash.count({std::get<0>(at), std::get<1>(at), std::get<2>(at)})) continue;
             const Key k0{list[0]->ban, list[0]->tea, list[0]->ke};
             const int g0 = group.count(k0) ? group[k0] : 0;
             bool oneGroup = g0 > 0;
@@ -218,6 +221,7 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             for (const Row* r : list) classes += (classes.empty() ? "" : "、") + name(classNames, r->ban);
             out.problems.push_back(where(*list.front()) + "教师" + name(teacherNames, std::get<0>(at)) + "同时在" +
                                    classes + "上课");
+            toldClash.insert({std::get<0>(at), std::get<1>(at), std::get<2>(at)});
         }
         // A combined group: the same slots in every member class.
         for (const auto& [g, members] : groupMembers) {

@@ -1,0 +1,156 @@
+// The two optimisations: stop rules, moves confirmed by the full evaluation,
+// combined lessons and classes outside the run.
+#include <gtest/gtest.h>
+
+#include <atomic>
+#include <set>
+
+#include "engine/optimiser_2025.h"
+#include "engine/save_pai.h"
+#include "engine/schedule_run.h"
+#include "engine/sample_school.h"
+#include "engine_fixture.h"
+
+namespace karvela::engine {
+namespace {
+
+using test::SchoolBuilder;
+using test::TempHome;
+
+TEST(Optimisation, The2025StopVotes) {
+    const StrengthConstants zero = strengthConstants(0);  // StopTime 20 s, StopGain 1000, StopRatio 50
+    struct Case {
+        const char* name;
+        int64_t elapsed, viol, score, checkViol, checkScore, moves, accepted;
+        bool vote;
+    } cases[] = {
+        {"flat score and mostly failing moves", 20001, 0, 100050, 0, 100000, 5000, 100, true},
+        {"the same at 20 s: too early", 20000, 0, 100050, 0, 100000, 5000, 100, false},
+        {"flat score, moves still succeeding", 20001, 0, 100050, 0, 100000, 4999, 100, false},
+        {"score growing", 20001, 0, 100200, 0, 100000, 5000, 100, false},
+        {"violations went down", 20001, 3, 100050, 4, 100000, 5000, 100, false},
+        {"nothing improved", 20001, 2, 99000, 2, 100000, 100, 100, true},
+        {"almost every move fails", 20001, 0, 200000, 5, 100000, 50000, 100, true},
+    };
+    for (const Case& c : cases)
+        EXPECT_EQ(stopVote(zero, c.elapsed, zero.StopTime, {c.viol, c.score}, c.checkViol, c.checkScore, c.moves,
+                           c.accepted),
+                  c.vote)
+            << c.name;
+}
+
+TEST(Optimisation, BeforeStopTimeOnlyThePassLimitOrACancelEndsThe2025Edition) {
+    TempHome home;
+    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 1));
+    test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
+    const Problem p = school.problem();
+    RunOptions o;
+    o.PaiStrength = 0;
+    ScheduleRun run(p, o, 5);
+    run.setClock([] { return int64_t{20000}; });
+    const RunResult r = run.run();
+    EXPECT_EQ(r.end, RunEnd::Completed);
+    EXPECT_FALSE(r.stoppedByVotes);
+    EXPECT_GE(r.accepted, 100) << "stop checks took place";
+}
+
+TEST(Optimisation, MovesTheQuickTestAcceptsAreUndoneWhenTheFullOneCountsMore) {
+    // Paired teachers teach most periods of a short week: the quick evaluation,
+    // which does not see pairs, accepts moves that clash them.
+    TempHome home;
+    SchoolBuilder b(home.path("p.kvx"));
+    b.weekdays({1, 2, 3}).periods(3, 2, 0).grade("初一", {"1班", "2班", "3班", "4班"});
+    b.subject("语文", 40).subject("数学", 40).subject("英语", 30);
+    b.teacher("王老师").teacher("李老师").teacher("张老师").teacher("赵老师");
+    for (int bn = 1; bn <= 4; ++bn) b.assign(bn <= 2 ? 1 : 2, bn, 1, 40).assign(bn <= 2 ? 3 : 4, bn, 2, 40);
+    for (int bn = 1; bn <= 4; ++bn) b.assign(bn <= 2 ? 2 : 1, bn, 3, 30);
+    b.db().exec("INSERT INTO teaman(wmid, man) VALUES(1, 1)");
+    b.db().exec("INSERT INTO teawife(wmid, wife) VALUES(1, 2)");
+    const model::SchoolModel m = test::loadModel(b);
+    const Problem p = test::problemOf(b, m);
+    int64_t worse = 0;
+    for (uint64_t seed = 1; seed <= 6; ++seed) {
+        ScheduleRun run(p, RunOptions{}, seed);
+        run.setStopTime(-1);
+        run.setSelfCheck(true);
+        EvalResult firstPhase{-1, 0};
+        int64_t lastViolations = INT64_MAX;
+        run.setImprovementListener([&](const Improvement& i) {
+            if (firstPhase.ViolCount < 0) firstPhase = {i.violations, i.score};
+            EXPECT_LE(i.violations, lastViolations);
+            lastViolations = i.violations;
+        });
+        const RunResult r = run.run();
+        EXPECT_EQ(r.selfCheckFailure, "") << "seed " << seed;
+        EXPECT_LE(r.evaluation.ViolCount, firstPhase.ViolCount);
+        worse += r.rejectedByFull;
+    }
+    EXPECT_GT(worse, 0) << "no move was ever undone by the full evaluation";
+}
+
+// The small sample with classes 3 and 4 kept from an earlier run.
+TEST(Optimisation, LessonsOfClassesOutsideTheRunNeverMove) {
+    TempHome home;
+    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 3));
+    test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
+    {
+        const Problem all = school.problem();
+        ScheduleRun first(all, RunOptions{}, 1);
+        first.setStopTime(-1);
+        const RunResult r = first.run();
+        ASSERT_TRUE(SavePai(*school.db, all, r.state));
+    }
+    const auto kept = test::storedRows(*school.db, "WHERE theban IN (3, 4)");
+    ASSERT_FALSE(kept.empty());
+    const Problem p = school.problem({1, 2});
+    for (int algo : {1, 2}) {
+        RunOptions o;
+        o.PaiAlgo = algo;
+        ScheduleRun run(p, o, 7);
+        run.setStopTime(-1);
+        run.setSelfCheck(true);
+        const RunResult r = run.run();
+        EXPECT_EQ(r.selfCheckFailure, "") << "algo " << algo;
+        for (int c = 1; c <= p.NCells; ++c)
+            if (!p.inRun(p.classOfCell(c))) {
+                ASSERT_EQ(r.state.rAtCell[c], p.initial.rAtCell[c]) << "cell " << c;
+                ASSERT_EQ(r.state.r2AtCell[c], p.initial.r2AtCell[c]) << "cell " << c;
+            }
+        ASSERT_TRUE(SavePai(*school.db, p, r.state));
+        EXPECT_EQ(test::storedRows(*school.db, "WHERE theban IN (3, 4)"), kept);
+    }
+}
+
+TEST(Optimisation, The2021EditionEndsInAConflictWhenNothingCanMove) {
+    TempHome home;
+    SchoolBuilder b(home.path("e.kvx"));
+    b.standardSchool();
+    b.grade("初三", {"1班"});  // class 7 has no assignments at all
+    const model::SchoolModel m = test::loadModel(b);
+    const Problem p = test::problemOf(b, m, {7});
+    RunOptions o;
+    o.PaiAlgo = 2;
+    ScheduleRun run(p, o, 1);
+    const RunResult r = run.run();
+    EXPECT_EQ(r.end, RunEnd::Conflict);
+    EXPECT_EQ(cancelledReportLines(true).front(), "预设条件冲突太严重或过于严格，请先检查错误预设。");
+}
+
+TEST(Optimisation, ACancelledRunReportsCancelled) {
+    TempHome home;
+    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 1));
+    test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
+    const Problem p = school.problem();
+    std::atomic<bool> cancel{true};
+    for (int algo : {1, 2}) {
+        RunOptions o;
+        o.PaiAlgo = algo;
+        ScheduleRun run(p, o, 1);
+        run.setCancelFlag(&cancel);
+        EXPECT_EQ(run.run().end, RunEnd::Cancelled);
+    }
+    EXPECT_EQ(cancelledReportLines(false), std::vector<std::string>{"中途取消排课"});
+}
+
+}  // namespace
+}  // namespace karvela::engine
