@@ -170,6 +170,35 @@ Evaluator::Evaluator(const Problem& p, const RunOptions& options)
     noonSlotStart_ = {0, 1, p.mor + 1, p.mor + p.aft + 1};
     noonSlotEnd_ = {0, p.mor, p.mor + p.aft, ppd_};
 
+    // Spread bounds: fractions of the weekly amount (tenths) rounded down and up.
+    spreadWindow_ = std::max(static_cast<int>(ceilDiv(days_, 2)) - 1, 0);
+    auto boundsOf = [&](int64_t A) {
+        SpreadBounds sb{};
+        if (days_ > 0) {
+            sb.lo = static_cast<int32_t>(floorDiv(A, 10 * days_));
+            sb.hi = static_cast<int32_t>(ceilDiv(A, 10 * days_));
+        }
+        sb.wlo = static_cast<int32_t>(floorDiv(A, 20));
+        sb.whi = static_cast<int32_t>(ceilDiv(A, 20));
+        if (ppd_ > 0) {
+            sb.perLo = static_cast<int32_t>(floorDiv(A, 10 * ppd_));
+            sb.perHi = static_cast<int32_t>(ceilDiv(A, 10 * ppd_));
+            const int Ls[4] = {0, p.mor, p.aft, p.nig};
+            for (int n = 1; n <= 3; ++n) {
+                sb.noonLo[n] = static_cast<int32_t>(floorDiv(A * Ls[n], 10 * ppd_));
+                sb.noonHi[n] = static_cast<int32_t>(ceilDiv(A * Ls[n], 10 * ppd_));
+            }
+        }
+        return sb;
+    };
+    renkeSpread_.resize(R);
+    for (int r = 0; r < R; ++r) renkeSpread_[r] = boundsOf(p.RenkeJieshu[r]);
+    teaSpread_.resize(T + 1);
+    for (int t = 1; t <= T; ++t) teaSpread_[t] = boundsOf(t < static_cast<int>(p.TeaJieshuSum.size()) ? p.TeaJieshuSum[t] : 0);
+    dayFlags_.assign(days_ + 2, 0);
+    periodFlags_.assign(ppd_ + 2, 0);
+    negativeFavours_.assign(std::min<std::size_t>(static_cast<std::size_t>(R) * S_ + 2, 1 << 16), 0);
+
     banKeDay_.assign(static_cast<std::size_t>(pairs) * (days_ + 1), 0);
     banKeJie_.assign(static_cast<std::size_t>(pairs) * (ppd_ + 1), 0);
     banKeNoon_.assign(static_cast<std::size_t>(pairs) * 4, 0);
@@ -255,8 +284,20 @@ EvalResult Evaluator::evaluate(const int32_t* rA, const int32_t* r2A) {
     auto mark = [&](int cell) {
         if constexpr (Full) bad[cell] += 1;
     };
+    negativeCount_ = 0;
+    negativeOverflow_ = false;
     auto favour = [&](int r, int J, int x) {
-        if constexpr (Full) pref[static_cast<std::size_t>(r) * S + J] += x;
+        if constexpr (Full) {
+            const std::size_t i = static_cast<std::size_t>(r) * S + J;
+            pref[i] += x;
+            if (x < 0) {
+                // Remember the lowered entries: only they can end below 0.
+                if (negativeCount_ < static_cast<int>(negativeFavours_.size()))
+                    negativeFavours_[negativeCount_++] = static_cast<int32_t>(i);
+                else
+                    negativeOverflow_ = true;
+            }
+        }
     };
 
     // 1. Count every position of every cell; a half lesson counts 1 like a full one.
@@ -438,7 +479,9 @@ EvalResult Evaluator::evaluate(const int32_t* rA, const int32_t* r2A) {
             for (int J = 1; J < S; ++J) {
                 if (!nextSameNoon_[J]) continue;
                 const int cell = base + J;
-                const int xs[2] = {rA[cell], r2A[cell]};
+                const int a = rA[cell], a2 = r2A[cell];
+                if (!(a >= 0 && nearFirst_[Ke[a]]) && !(a2 >= 0 && nearFirst_[Ke[a2]])) continue;
+                const int xs[2] = {a, a2};
                 const int ys[2] = {rA[cell + 1], r2A[cell + 1]};
                 for (int x : xs) {
                     if (x < 0 || !nearFirst_[Ke[x]]) continue;
@@ -518,110 +561,104 @@ EvalResult Evaluator::evaluate(const int32_t* rA, const int32_t* r2A) {
 
     // 9. Even spread over days, periods and half-days.
     {
-        const int D = std::max(static_cast<int>(ceilDiv(days, 2)) - 1, 0);
-        const int Ls[4] = {0, p.mor, p.aft, p.nig};
+        const int D = spreadWindow_;
         int64_t E = 0;
-        auto cellsOfOnDay = [&](int r, int d, auto&& f) {
-            const int32_t* list = &rCells_[static_cast<std::size_t>(r) * S];
-            for (int i = 0; i < rCellCount_[r]; ++i)
-                if (dayOf[p.CellToJ[list[i]]] == d) f(list[i]);
-        };
-        auto cellsOfAtPeriod = [&](int r, int pe, auto&& f) {
-            const int32_t* list = &rCells_[static_cast<std::size_t>(r) * S];
-            for (int i = 0; i < rCellCount_[r]; ++i)
-                if (periodOf[p.CellToJ[list[i]]] == pe) f(list[i]);
-        };
+        uint8_t* dayFlag = dayFlags_.data();
+        uint8_t* periodFlag = periodFlags_.data();
         for (int r = 0; r < R; ++r) {
             const int pr = renkePair_[r], k = Ke[r];
-            const int64_t A = p.RenkeJieshu[r];
+            const SpreadBounds& sb = renkeSpread_[r];
             const int32_t* perDay = &banKeDay_[static_cast<std::size_t>(pr) * (days + 1)];
-            if (days > 0) {
-                const int64_t hi = ceilDiv(A, 10 * days), lo = floorDiv(A, 10 * days);
-                const int64_t whi = ceilDiv(A, 20), wlo = floorDiv(A, 20);
-                const bool spreadCounts = p.KemuLianpai[k] == 0 || p.KemuLianpai[k] < doubles_[pr];
-                for (int d = 1; d <= days; ++d) {
-                    const int n = perDay[d];
-                    if (n < lo || n > hi) {
-                        if (!spreadCounts) continue;
-                        E -= std::abs(n - lo);
+            const bool spreadCounts = p.KemuLianpai[k] == 0 || p.KemuLianpai[k] < doubles_[pr];
+            // A window of D + 1 days starting at d, summed as it slides.
+            int64_t window = 0;
+            for (int i = 1; i <= std::min(days, 1 + D) - 1; ++i) window += perDay[i];
+            for (int d = 1; d <= days; ++d) {
+                if (d + D <= days) window += perDay[d + D];
+                const int n = perDay[d];
+                uint8_t flag = 0;
+                if (n < sb.lo || n > sb.hi) {
+                    if (spreadCounts) {
+                        E -= std::abs(n - sb.lo);
                         if constexpr (Full) {
-                            if (n > hi) cellsOfOnDay(r, d, [&](int cell) { mark(cell); });
-                            if (n < lo) {
+                            if (n > sb.hi) flag |= 2;
+                            if (n < sb.lo) {
+                                flag |= 1;
                                 for (int pe = 1; pe <= ppd; ++pe) favour(r, (d - 1) * ppd + pe, 1);
-                                cellsOfOnDay(r, d, [&](int cell) { good[cell] += 1; });
                             }
-                        }
-                    } else {
-                        E += 1;
-                        bool windowFailed = false;
-                        if (days >= d + D) {
-                            int64_t m = 0;
-                            for (int i = d; i <= d + D; ++i) m += perDay[i];
-                            if (m < wlo || m > whi) {
-                                E -= 1;
-                                windowFailed = true;
-                            } else {
-                                E += 1;
-                            }
-                        }
-                        if constexpr (Full) {
-                            if (!windowFailed) cellsOfOnDay(r, d, [&](int cell) { good[cell] += 1; });
                         }
                     }
+                } else {
+                    E += 1;
+                    bool windowFailed = false;
+                    if (days >= d + D) {
+                        if (window < sb.wlo || window > sb.whi) {
+                            E -= 1;
+                            windowFailed = true;
+                        } else {
+                            E += 1;
+                        }
+                    }
+                    if (!windowFailed) flag |= 1;
                 }
+                if (d + D <= days) window -= perDay[d];
+                if constexpr (Full) dayFlag[d] = flag;
             }
             if (ppd > 0) {
-                const int64_t hi = ceilDiv(A, 10 * ppd), lo = floorDiv(A, 10 * ppd);
                 const int32_t* perPeriod = &banKeJie_[static_cast<std::size_t>(pr) * (ppd + 1)];
                 for (int pe = 1; pe <= ppd; ++pe) {
                     const int n = perPeriod[pe];
-                    if (n < lo || n > hi) {
-                        E -= std::abs(n - lo);
+                    uint8_t flag = 0;
+                    if (n < sb.perLo || n > sb.perHi) {
+                        E -= std::abs(n - sb.perLo);
                         if constexpr (Full) {
-                            if (n > hi) cellsOfAtPeriod(r, pe, [&](int cell) { mark(cell); });
-                            if (n < lo)
+                            if (n > sb.perHi) flag |= 2;
+                            if (n < sb.perLo)
                                 for (int d = 1; d <= days; ++d) favour(r, (d - 1) * ppd + pe, 1);
                         }
                     } else {
                         E += 1;
-                        if constexpr (Full) cellsOfAtPeriod(r, pe, [&](int cell) { good[cell] += 1; });
+                        flag |= 1;
                     }
+                    if constexpr (Full) periodFlag[pe] = flag;
                 }
-                for (int n = 1; n <= 3; ++n) {
-                    if (Ls[n] == 0) continue;
-                    const int64_t nhi = ceilDiv(A * Ls[n], 10 * ppd), nlo = floorDiv(A * Ls[n], 10 * ppd);
-                    const int c2 = banKeNoon_[static_cast<std::size_t>(pr) * 4 + n];
-                    if (c2 >= nlo && c2 <= nhi) E += 1;
+                const int32_t* perNoon = &banKeNoon_[static_cast<std::size_t>(pr) * 4];
+                for (int n = 1; n <= 3; ++n)
+                    if (noonSlotEnd_[n] >= noonSlotStart_[n] && perNoon[n] >= sb.noonLo[n] && perNoon[n] <= sb.noonHi[n])
+                        E += 1;
+            }
+            if constexpr (Full) {
+                // The cells holding r take what their day and period earned.
+                const int32_t* list = &rCells_[static_cast<std::size_t>(r) * S];
+                for (int i = 0; i < rCellCount_[r]; ++i) {
+                    const int cell = list[i], J = p.CellToJ[cell];
+                    const uint8_t fd = dayFlag[dayOf[J]], fp = periodFlag[periodOf[J]];
+                    good[cell] += (fd & 1) + (fp & 1);
+                    bad[cell] += ((fd >> 1) & 1) + ((fp >> 1) & 1);
                 }
             }
         }
         for (int t = 1; t <= T; ++t) {
-            const int64_t A = t < static_cast<int>(p.TeaJieshuSum.size()) ? p.TeaJieshuSum[t] : 0;
+            const SpreadBounds& sb = teaSpread_[t];
             const int32_t* perDay = &teaDay_[static_cast<std::size_t>(t) * (days + 1)];
-            if (days > 0) {
-                const int64_t hi = ceilDiv(A, 10 * days), lo = floorDiv(A, 10 * days);
-                const int64_t whi = ceilDiv(A, 20), wlo = floorDiv(A, 20);
-                for (int d = 1; d <= days; ++d) {
-                    if (perDay[d] < lo || perDay[d] > hi) continue;
+            int64_t window = 0;
+            for (int i = 1; i <= std::min(days, 1 + D) - 1; ++i) window += perDay[i];
+            for (int d = 1; d <= days; ++d) {
+                if (d + D <= days) window += perDay[d + D];
+                if (perDay[d] >= sb.lo && perDay[d] <= sb.hi) {
                     E += 1;
-                    if (days >= d + D) {
-                        int64_t m = 0;
-                        for (int i = d; i <= d + D; ++i) m += perDay[i];
-                        if (m >= wlo && m <= whi) E += 1;
-                    }
+                    if (days >= d + D && window >= sb.wlo && window <= sb.whi) E += 1;
                 }
+                if (d + D <= days) window -= perDay[d];
             }
             if (ppd > 0) {
-                const int64_t hi = ceilDiv(A, 10 * ppd), lo = floorDiv(A, 10 * ppd);
                 const int32_t* perPeriod = &teaJie_[static_cast<std::size_t>(t) * (ppd + 1)];
                 for (int pe = 1; pe <= ppd; ++pe)
-                    if (perPeriod[pe] >= lo && perPeriod[pe] <= hi) E += 1;
-                for (int n = 1; n <= 3; ++n) {
-                    if (Ls[n] == 0) continue;
-                    const int64_t nhi = ceilDiv(A * Ls[n], 10 * ppd), nlo = floorDiv(A * Ls[n], 10 * ppd);
-                    const int c2 = teaNoon_[static_cast<std::size_t>(t) * 4 + n];
-                    if (c2 >= nlo && c2 <= nhi) E += 1;
-                }
+                    if (perPeriod[pe] >= sb.perLo && perPeriod[pe] <= sb.perHi) E += 1;
+                const int32_t* perNoon = &teaNoon_[static_cast<std::size_t>(t) * 4];
+                for (int n = 1; n <= 3; ++n)
+                    if (noonSlotEnd_[n] >= noonSlotStart_[n] && perNoon[n] >= sb.noonLo[n] && perNoon[n] <= sb.noonHi[n])
+                        E += 1;
             }
         }
         const int H = (p.mor > 0) + (p.aft > 0) + (p.nig > 0);
@@ -799,9 +836,14 @@ EvalResult Evaluator::evaluate(const int32_t* rA, const int32_t* r2A) {
     }
 
     if constexpr (Full) {
-        // 15. Lift SlotPref so that its smallest entry is 0.
+        // 15. Lift SlotPref so that its smallest entry is 0. Entries start at 0 and
+        // only the lowered ones can end below it.
         int32_t lowest = 0;
-        for (int32_t v : slotPref_) lowest = std::min(lowest, v);
+        if (negativeOverflow_) {
+            for (int32_t v : slotPref_) lowest = std::min(lowest, v);
+        } else {
+            for (int i = 0; i < negativeCount_; ++i) lowest = std::min(lowest, pref[negativeFavours_[i]]);
+        }
         if (lowest < 0)
             for (int32_t& v : slotPref_) v -= lowest;
         // 16. CellGood becomes a stability weight; entry 0 their sum.

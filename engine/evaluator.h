@@ -98,6 +98,15 @@ private:
     };
     std::vector<PaceGroup> paceGroups_;
     std::vector<uint8_t> prevSameNoon_, nextSameNoon_;  // [J]
+    // Bounds of the even spread, per assignment ([r]) and per teacher ([t]): a
+    // day's count within lo..hi, a window of D + 1 days within wlo..whi, a
+    // period's within perLo..perHi, a half-day's within noonLo..noonHi.
+    struct SpreadBounds {
+        int32_t lo, hi, wlo, whi, perLo, perHi;
+        int32_t noonLo[4], noonHi[4];
+    };
+    std::vector<SpreadBounds> renkeSpread_, teaSpread_;
+    int spreadWindow_ = 0;  // D
     std::vector<int> noonSlotStart_, noonSlotEnd_;      // [n]: periods of half-day n
 
     // Counts of one evaluation.
@@ -109,6 +118,10 @@ private:
     int doubleCount_ = 0;
     std::vector<int32_t> rCells_, rCellCount_;  // [r * S + i], full evaluation only
     std::vector<uint8_t> pairStatus_;
+    std::vector<uint8_t> dayFlags_, periodFlags_;  // per day / period of one assignment: 1 good, 2 mark
+    std::vector<int32_t> negativeFavours_;         // SlotPref entries lowered in this evaluation
+    int negativeCount_ = 0;
+    bool negativeOverflow_ = false;
 
     // Outputs of the full evaluation.
     std::vector<int32_t> cellBad_, cellGood_, slotPref_;
