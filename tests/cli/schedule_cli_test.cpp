@@ -1,34 +1,16 @@
 // karvela-cli sample, schedule and verify as a user runs them.
 #include <gtest/gtest.h>
-#include <sys/wait.h>
-
-#include <cstdio>
 #include <string>
 
 #include "store/data_file.h"
 #include "store/database.h"
+#include "support/cli_runner.h"
 #include "support/temp_home.h"
 
 namespace karvela {
 namespace {
 
-struct Ran {
-    int status;
-    std::string out;
-};
-
-Ran cli(const std::string& args) {
-    const std::string command = std::string(KARVELA_CLI_PATH) + " " + args + " 2>/dev/null";
-    Ran r{-1, ""};
-    FILE* pipe = ::popen(command.c_str(), "r");
-    if (!pipe) return r;
-    char buf[4096];
-    std::size_t n;
-    while ((n = std::fread(buf, 1, sizeof buf, pipe)) > 0) r.out.append(buf, n);
-    const int raw = ::pclose(pipe);
-    r.status = WIFEXITED(raw) ? WEXITSTATUS(raw) : -1;
-    return r;
-}
+using test::runCli;
 
 std::string storedTimetable(const std::string& path) {
     EXPECT_TRUE(store::uncrypMDB(path));
@@ -48,11 +30,11 @@ std::string storedTimetable(const std::string& path) {
 TEST(CliSchedule, SampleScheduleVerify) {
     test::TempHome home;
     const std::string file = home.path("s.kvx");
-    ASSERT_EQ(cli("sample " + file + " --size small --seed 3").status, 0);
-    EXPECT_EQ(cli("sample " + file + " --size small").status, 2) << "an existing file is never overwritten";
+    ASSERT_EQ(runCli({"sample", file, "--size", "small", "--seed", "3"}).exitCode, 0);
+    EXPECT_EQ(runCli({"sample", file, "--size", "small"}).exitCode, 2) << "an existing file is never overwritten";
 
-    const Ran run = cli("schedule " + file + " --seed 5 --stop-time-ms -1 --json");
-    ASSERT_EQ(run.status, 0) << run.out;
+    const auto run = runCli({"schedule", file, "--seed", "5", "--stop-time-ms", "-1", "--json"});
+    ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* field : {"\"seed\":5", "\"end\":\"completed\"", "\"total\":100", "\"placed\":100",
                               "\"violations\":0", "\"first_phase_ms\":", "\"total_ms\":", "\"moves\":", "\"accepted\":"})
         EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
@@ -60,14 +42,18 @@ TEST(CliSchedule, SampleScheduleVerify) {
     const std::string first = storedTimetable(file);
     EXPECT_FALSE(first.empty());
 
-    const Ran verified = cli("verify " + file);
-    EXPECT_EQ(verified.status, 0) << verified.out;
+    const auto verified = runCli({"verify", file});
+    EXPECT_EQ(verified.exitCode, 0) << verified.out;
+    EXPECT_NE(verified.out.find("课程表检查通过"), std::string::npos);
 
-    // The same seed stores the same timetable.
-    ASSERT_EQ(cli("schedule " + file + " --seed 5 --stop-time-ms -1").status, 0);
+    // The same seed stores the same timetable; the report tells what was placed.
+    const auto again = runCli({"schedule", file, "--seed", "5", "--stop-time-ms", "-1"});
+    ASSERT_EQ(again.exitCode, 0);
+    EXPECT_NE(again.out.find("进行排课总节数：100，全部排完。"), std::string::npos) << again.out;
+    EXPECT_NE(again.out.find("用时："), std::string::npos);
     EXPECT_EQ(storedTimetable(file), first);
-    ASSERT_EQ(cli("schedule " + file + " --seed 5 --stop-time-ms -1 --algo 2021 --strength 2").status, 0);
-    EXPECT_EQ(cli("verify " + file).status, 0);
+    ASSERT_EQ(runCli({"schedule", file, "--seed", "5", "--stop-time-ms", "-1", "--algo", "2021", "--strength", "2"}).exitCode, 0);
+    EXPECT_EQ(runCli({"verify", file}).exitCode, 0);
 
     // A clash written by hand is found.
     ASSERT_TRUE(store::uncrypMDB(file));
@@ -79,19 +65,24 @@ TEST(CliSchedule, SampleScheduleVerify) {
                     " AND thetea IN (SELECT teaid FROM renkebd WHERE banid=2) LIMIT 1");
     }
     ASSERT_TRUE(store::encrypMDB(file));
-    const Ran broken = cli("verify " + file + " --json");
-    EXPECT_EQ(broken.status, 1);
+    const auto broken = runCli({"verify", file, "--json"});
+    EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.out.find("\"ok\":false"), std::string::npos) << broken.out;
 }
 
 TEST(CliSchedule, BadArgumentsAreRefused) {
     test::TempHome home;
     const std::string file = home.path("s.kvx");
-    ASSERT_EQ(cli("sample " + file + " --size small").status, 0);
-    for (const char* args : {"--strength 7", "--algo 2030", "--seed -3", "--classes 1,x", "--stop-time-ms soon"})
-        EXPECT_EQ(cli("schedule " + file + " " + args).status, 2) << args;
-    EXPECT_EQ(cli("sample " + home.path("t.kvx") + " --size huge").status, 2);
-    EXPECT_EQ(cli("schedule " + home.path("missing.kvx")).status, 2);
+    ASSERT_EQ(runCli({"sample", file, "--size", "small"}).exitCode, 0);
+    const std::vector<std::vector<std::string>> bad = {
+        {"--strength", "7"}, {"--algo", "2030"}, {"--seed", "-3"}, {"--classes", "1,x"}, {"--stop-time-ms", "soon"}};
+    for (const auto& flags : bad) {
+        std::vector<std::string> args = {"schedule", file};
+        args.insert(args.end(), flags.begin(), flags.end());
+        EXPECT_EQ(runCli(args).exitCode, 2) << flags[0] << " " << flags[1];
+    }
+    EXPECT_EQ(runCli({"sample", home.path("t.kvx"), "--size", "huge"}).exitCode, 2);
+    EXPECT_EQ(runCli({"schedule", home.path("missing.kvx")}).exitCode, 2);
 }
 
 }  // namespace
