@@ -84,6 +84,18 @@ int runSchedule(const Args& args) {
     }
     const bool json = args.has("--json"), progressJson = args.has("--progress-json");
 
+    // From here on Ctrl+C is the cancel button: the run stops at its next check
+    // and nothing is stored (a store already under way completes or rolls back whole).
+    gCancel.store(false);
+    struct sigaction action {}, previous {};
+    action.sa_handler = onInterrupt;
+    sigemptyset(&action.sa_mask);
+    sigaction(SIGINT, &action, &previous);
+    struct RestoreSignal {
+        struct sigaction* previous;
+        ~RestoreSignal() { sigaction(SIGINT, previous, nullptr); }
+    } restoreSignal{&previous};
+
     const std::string path = absolutePath(files[0]);
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
@@ -125,13 +137,8 @@ int runSchedule(const Args& args) {
             std::fprintf(stderr, "%s\n", line.str().c_str());
         });
 
-    gCancel.store(false);
-    struct sigaction action {}, previous {};
-    action.sa_handler = onInterrupt;
-    sigemptyset(&action.sa_mask);
-    sigaction(SIGINT, &action, &previous);
     engine::RunResult result = run.run();
-    sigaction(SIGINT, &previous, nullptr);
+    if (gCancel.load() && result.end == engine::RunEnd::Completed) result.end = engine::RunEnd::Cancelled;
 
     std::vector<std::string> report;
     int status = kExitOk;

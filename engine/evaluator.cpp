@@ -763,9 +763,11 @@ EvalResult Evaluator::evaluate(const int32_t* rA, const int32_t* r2A) {
         score += roundDiv(int64_t{WTogether} * together, static_cast<int64_t>(B) * K);
     }
 
-    // 12. Same pace in a grade. The classes of the grade that have the subject
-    // advance at the same pace when, at the end of every day, their cumulative
-    // counts of the subject so far differ by at most 1.
+    // 12. Same pace in a grade. The rule: the classes of the grade that have the
+    // subject in their weekly amounts advance at the same pace when, at the end
+    // of every teaching day, their cumulative counts of the subject (both
+    // positions, a half lesson counting 1) differ by at most 1 between any two
+    // of them. A class without the subject takes no part.
     if (!paceGroups_.empty() && B > 0 && K > 0) {
         int64_t consistent = 0;
         for (const PaceGroup& group : paceGroups_) {

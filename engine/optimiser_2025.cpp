@@ -58,6 +58,7 @@ bool Optimiser2025::swapAllowed(int C) const {
     const int J = p_.CellToJ[C];
     const int y1 = rA_[C], y2 = r2A_[C];
     if (y1 == kEmpty || y2 == kEmpty) return false;  // not a split cell
+    if (!p_.inRun(p_.classOfCell(C))) return false;   // a kept class never changes
     if (y1 >= 0) {
         const TeacherSlot s = ctx_.placer.teacherAt(rA_, r2A_, p_.RenkeTea[y1], J);
         if (s.t2 >= 0 && s.cell2 != C) return false;

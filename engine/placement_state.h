@@ -21,6 +21,7 @@
 //      slot test forbids ("不排", exact conditions of -1).
 #pragma once
 
+#include <cassert>
 #include <cstdint>
 #include <string>
 #include <vector>
@@ -67,12 +68,14 @@ inline void clearCell(int32_t* rA, int32_t* r2A, int c) {
     rA[c] = kEmpty;
     r2A[c] = kEmpty;
 }
-// Writes a half lesson into one position; the other turns from -1 into -2.
+// Writes a half lesson into a free position; the other turns from -1 into -2.
 inline void putFirstHalf(int32_t* rA, int32_t* r2A, int c, int r) {
+    assert(rA[c] < 0);
     rA[c] = r;
     if (r2A[c] == kEmpty) r2A[c] = kHalfEmpty;
 }
 inline void putSecondHalf(int32_t* rA, int32_t* r2A, int c, int r) {
+    assert(r2A[c] < 0 && !(rA[c] >= 0 && r2A[c] == kEmpty));  // not into a full lesson's cell
     r2A[c] = r;
     if (rA[c] == kEmpty) rA[c] = kHalfEmpty;
 }

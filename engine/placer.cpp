@@ -260,6 +260,9 @@ int Placer::rToJie(int32_t* rA, int32_t* r2A, int R, int R2, int J, const int32_
         if (R2 >= 0 && (blocksDeepest(R2, u1) || blocksDeepest(R2, u2))) return kNotPossible;
     }
     // 4. Which halves R (and R2) take: 0 the whole cell, 1 the first, 2 the second.
+    // A lone half drawn onto a slot where its teacher has a full lesson or both
+    // halves takes the first half; the teacher's lessons in the way then leave by
+    // the rules of step 5, so the teacher is never booked twice.
     int halfR = 0, halfR2 = 0;
     if (R2 == kEmpty) {
         halfR = 0;

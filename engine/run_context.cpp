@@ -60,7 +60,8 @@ int64_t pairTerm(const Problem& p, const PlacementState& s) {
 void RunContext::checkAfterAccept(const EvalResult& claimed) {
     if (!selfCheckFailure.empty()) return;
     auto fail = [&](const std::string& what) { selfCheckFailure = "after accepted move " + std::to_string(accepted) + ": " + what; };
-    Evaluator fresh(p, options);
+    if (!checker_) checker_ = std::make_unique<Evaluator>(p, options);
+    Evaluator& fresh = *checker_;
     const EvalResult full = fresh.testEEA(state);
     if (!(full == claimed)) {
         fail("full evaluation gives " + std::to_string(full.ViolCount) + "/" + std::to_string(full.Score) +

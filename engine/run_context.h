@@ -7,6 +7,7 @@
 #include <atomic>
 #include <cstdint>
 #include <functional>
+#include <memory>
 #include <string>
 #include <vector>
 
@@ -68,6 +69,9 @@ struct RunContext {
     // state, compares it with `claimed` and checks the invariants; the first
     // breach is kept in selfCheckFailure.
     void checkAfterAccept(const EvalResult& claimed);
+
+private:
+    std::unique_ptr<Evaluator> checker_;  // the self-check's own evaluator, made on first use
 };
 
 }  // namespace karvela::engine

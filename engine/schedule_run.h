@@ -5,6 +5,14 @@
 // for the same seed and input (wall-clock stop rules aside; give a clock to
 // make those reproducible too). It may run on any thread; the callbacks are
 // called on that thread.
+//
+//   auto problem = assembleProblem(db, model, checkedClasses);   // Result<Problem>
+//   ScheduleRun run(*problem, options, seedFromClock());
+//   run.setCancelFlag(&cancel);
+//   run.setProgress([](int percent, const std::string& label) { ... });
+//   RunResult r = run.run();
+//   if (r.end == RunEnd::Completed) lines = SavePai(db, *problem, r.state, &options);
+//   else lines = cancelledReportLines(r.end == RunEnd::Conflict);
 #pragma once
 
 #include <atomic>

@@ -6,6 +6,7 @@
 #include <set>
 
 #include "engine/optimiser_2025.h"
+#include "engine/run_context.h"
 #include "engine/save_pai.h"
 #include "engine/schedule_run.h"
 #include "engine/sample_school.h"
@@ -103,10 +104,12 @@ TEST(Optimisation, LessonsOfClassesOutsideTheRunNeverMove) {
     const auto kept = test::storedRows(*school.db, "WHERE theban IN (3, 4)");
     ASSERT_FALSE(kept.empty());
     const Problem p = school.problem({1, 2});
-    for (int algo : {1, 2}) {
+    // The teachers of classes 1 and 2 also teach 3 and 4, half lessons included.
+    for (int round = 0; round < 8; ++round) {
+        const int algo = 1 + round % 2;
         RunOptions o;
         o.PaiAlgo = algo;
-        ScheduleRun run(p, o, 7);
+        ScheduleRun run(p, o, 7 + round);
         run.setStopTime(-1);
         run.setSelfCheck(true);
         const RunResult r = run.run();
@@ -119,6 +122,42 @@ TEST(Optimisation, LessonsOfClassesOutsideTheRunNeverMove) {
         ASSERT_TRUE(SavePai(*school.db, p, r.state));
         EXPECT_EQ(test::storedRows(*school.db, "WHERE theban IN (3, 4)"), kept);
     }
+}
+
+TEST(Optimisation, AHalfLessonMoveNeverSwapsTheHalvesOfAKeptClass) {
+    // One period a day; 书法 and 心理 are half periods. At slot 2:
+    //   class 1 (moved):  (-2, 心理 of 郑)       the only cell with a free half
+    //   class 2 (kept):   (书法 of 钱, 心理 of 孙)  钱 is the moved lesson's teacher
+    //   class 3:          (心理 of 郑, -2)        so class 1's halves cannot swap
+    // The only way to free 钱's first half is swapping class 2's cell, which is kept.
+    TempHome home;
+    SchoolBuilder b(home.path("k.kvx"));
+    b.weekdays({1}).periods(3, 0, 0).grade("初一", {"1班", "2班", "3班"});
+    b.subject("书法", 5).subject("心理", 5).teacher("钱老师").teacher("郑老师").teacher("孙老师");
+    b.assign(1, 1, 1, 5).assign(1, 2, 1, 5).assign(2, 1, 2, 5).assign(2, 3, 2, 5).assign(3, 2, 2, 5);
+    b.lesson(1, 2, 2, 1, 1, 1).lesson(1, 2, 2, 3, 2, 2);
+    const model::SchoolModel m = test::loadModel(b);
+    const Problem p = test::problemOf(b, m, {1, 3});
+    const int moved = test::assignmentOf(p, 1, 1, 1), y = test::assignmentOf(p, 1, 2, 2),
+              blocker = test::assignmentOf(p, 3, 2, 2);
+    RunContext ctx(p, RunOptions{}, 1);
+    test::putHalf(p, ctx.state, moved, 1, 1);
+    test::putHalf(p, ctx.state, y, 2, 2);
+    test::putHalf(p, ctx.state, blocker, 2, 1);
+    ctx.state.recountPaied(p);
+    ctx.elapsedMs = [] { return int64_t{0}; };
+    ctx.acceptEvaluation(ctx.evaluator.testEEA(ctx.state));
+    ctx.best.Score = 0;  // the acceptance test lets any move through that adds no violation
+    Optimiser2025 optimiser(ctx);
+    const PlacementState before = ctx.state;
+    const int result = optimiser.PaiChn2024(moved, p.cellOf(1, 1), 3, 0);
+    for (int J = 1; J <= p.S; ++J) {
+        EXPECT_EQ(ctx.state.rAtCell[p.cellOf(2, J)], before.rAtCell[p.cellOf(2, J)]) << "slot " << J;
+        EXPECT_EQ(ctx.state.r2AtCell[p.cellOf(2, J)], before.r2AtCell[p.cellOf(2, J)]) << "slot " << J;
+    }
+    EXPECT_EQ(result, 0);
+    EXPECT_EQ(test::lessonsOf(p, ctx.state), test::lessonsOf(p, before)) << "a failed move changes nothing";
+    EXPECT_EQ(countRunTeacherClashes(p, ctx.state), 0);
 }
 
 TEST(Optimisation, The2021EditionEndsInAConflictWhenNothingCanMove) {
