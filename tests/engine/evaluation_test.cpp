@@ -277,6 +277,25 @@ TEST(Evaluation, AFullRoomCountsItsExcessAndLowersTheSlotForItsSubjects) {
     EXPECT_EQ(crowded.ViolCount - ev.testEEA(s).ViolCount, 2);
 }
 
+TEST(Evaluation, WithoutRoomsTheSubjectsPerSlotLimitCountsInstead) {
+    for (const char* setting : {"显示", "不显示"}) {
+        TempHome home;
+        SchoolBuilder b(home.path("x.kvx"));
+        b.standardSchool();
+        b.db().exec("UPDATE setting SET setVar=?1 WHERE setName='场室'", setting);
+        b.db().exec("UPDATE kemubd SET maxjie=1 WHERE kemuid=3");  // at most one class with 英语 per slot
+        const model::SchoolModel m = test::loadModel(b);
+        const Problem p = test::problemOf(b, m);
+        PlacementState s;
+        s.reset(p);
+        for (int bn = 1; bn <= 3; ++bn) test::putFull(p, s, test::assignmentOf(p, bn, 3, 3), p.slotOf(1, 1));
+        Evaluator ev(p, RunOptions{});
+        const int64_t crowded = ev.testEEA(s).ViolCount;
+        for (int bn = 2; bn <= 3; ++bn) s.rAtCell[p.cellAt(bn, 1, 1)] = kEmpty;
+        EXPECT_EQ(crowded - ev.testEEA(s).ViolCount, std::string(setting) == "显示" ? 0 : 2) << setting;
+    }
+}
+
 struct CountCase {
     const char* name;
     const char* table;  // "Jie" or "Day"
