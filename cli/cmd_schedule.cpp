@@ -125,7 +125,12 @@ int runSchedule(const Args& args) {
     run.setProgress([&](int percent, const std::string& label) {
         if (progressJson || label == lastLabel) return;
         lastLabel = label;
-        std::fprintf(stderr, "%3d%% %s\n", percent, label.c_str());
+        // Some labels carry their percentage already ("5%   正在预算…").
+        const std::string number = std::to_string(percent) + "%";
+        if (label.rfind(number, 0) == 0)
+            std::fprintf(stderr, "%s\n", label.c_str());
+        else
+            std::fprintf(stderr, "%s %s\n", number.c_str(), label.c_str());
     });
     if (progressJson)
         run.setImprovementListener([](const engine::Improvement& i) {
