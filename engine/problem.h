@@ -14,7 +14,7 @@
 
 #include "common/result.h"
 #include "engine/custom_conditions.h"
-#include "engine/heban_groups.h"
+#include "model/heban_groups.h"
 #include "engine/placement_state.h"
 #include "model/grid.h"
 
@@ -27,6 +27,11 @@ struct SchoolModel;
 }
 
 namespace karvela::engine {
+
+// The combined-class groups are the school model's (model/heban_groups.h).
+using model::HebanGroups;
+using model::kMaxHebanClasses;
+using model::loadHebanArr;
 
 struct Problem {
     // ---- week and cells ----------------------------------------------------

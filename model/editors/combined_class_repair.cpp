@@ -8,34 +8,6 @@
 
 namespace karvela::model {
 
-bool HebanGroups::isMember(int teaid, int kemuid, int banid) const {
-    for (int h = 1; h <= count(); ++h) {
-        if (teacher[h] != teaid || subject[h] != kemuid) continue;
-        if (std::find(classes[h].begin(), classes[h].end(), banid) != classes[h].end()) return true;
-    }
-    return false;
-}
-
-HebanGroups loadHebanArr(store::Database& db) {
-    HebanGroups g;
-    const int maxHeban = static_cast<int>(std::max<int64_t>(0, db.queryInt("SELECT max(heban) FROM renkebd")));
-    g.teacher.assign(maxHeban + 1, 0);
-    g.subject.assign(maxHeban + 1, 0);
-    g.classes.assign(maxHeban + 1, {});
-    g.periods.assign(maxHeban + 1, {});
-    auto st = db.prepare("SELECT heban, teaid, banid, keid, jieshu FROM renkebd WHERE heban>0 ORDER BY difid, rowid");
-    while (st.next()) {
-        const int h = static_cast<int>(st.integer(0));
-        if (g.teacher[h] == 0) {
-            g.teacher[h] = static_cast<int>(st.integer(1));
-            g.subject[h] = static_cast<int>(st.integer(3));
-        }
-        g.classes[h].push_back(static_cast<int>(st.integer(2)));
-        g.periods[h].push_back(static_cast<int>(st.integer(4)));
-    }
-    return g;
-}
-
 bool ClearErrHeban(store::Database& db) {
     bool changed = false;
 
@@ -45,20 +17,20 @@ bool ClearErrHeban(store::Database& db) {
     {
         const HebanGroups g = loadHebanArr(db);
         auto release = db.prepare("UPDATE renkebd SET heban=0 WHERE heban=?1 AND teaid=?2 AND banid=?3");
-        for (int h = 1; h <= g.count(); ++h) {
-            const auto& periods = g.periods[h];
+        for (int h = 1; h <= g.count; ++h) {
+            const int members = g.memberCount(h);
             std::vector<int> leaving;
-            for (std::size_t m = 0; m < periods.size(); ++m) {
+            for (int m = 1; m <= members; ++m) {
                 int equal = 0, different = 0;
-                for (std::size_t o = 0; o < periods.size(); ++o) {
+                for (int o = 1; o <= members; ++o) {
                     if (o == m) continue;
-                    (periods[o] == periods[m] ? equal : different) += 1;
+                    (g.HebanJieshu(h, o) == g.HebanJieshu(h, m) ? equal : different) += 1;
                 }
-                const bool whole = periods[m] % 10 != 5;
-                if (!(different < equal && whole)) leaving.push_back(g.classes[h][m]);
+                const bool whole = g.HebanJieshu(h, m) % 10 != 5;
+                if (!(different < equal && whole)) leaving.push_back(g.HebanBan(h, m));
             }
             for (int banid : leaving) {
-                release.bindAll(h, g.teacher[h], banid).run();
+                release.bindAll(h, g.HebanTea[h], banid).run();
                 if (db.changes() > 0) changed = true;
                 release.reset();
             }

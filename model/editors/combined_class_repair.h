@@ -9,28 +9,13 @@
 // outside a group.
 #pragma once
 
-#include <vector>
+#include "model/heban_groups.h"
 
 namespace karvela::store {
 class Database;
 }
 
 namespace karvela::model {
-
-// The group tables, indexed by group number h = 1..size()-1 (index 0 unused).
-struct HebanGroups {
-    std::vector<int> teacher;               // teacher of the first member read; 0 = no such group
-    std::vector<int> subject;               // subject of the first member read
-    std::vector<std::vector<int>> classes;  // member classes, in the order read
-    std::vector<std::vector<int>> periods;  // member periods, tenths
-
-    int count() const { return static_cast<int>(teacher.size()) - 1; }
-    // True when (teacher, subject, class) is a member of a group of that teacher and subject.
-    bool isMember(int teaid, int kemuid, int banid) const;
-};
-
-// Reads every combined assignment (renkebd.heban > 0) into the group tables.
-HebanGroups loadHebanArr(store::Database& db);
 
 // Dissolves invalid group members, then deletes the lessons a teacher has twice in
 // one slot when one of them does not belong to a group of that teacher and subject

@@ -1,10 +1,26 @@
-#include "engine/heban_groups.h"
+#include "model/heban_groups.h"
 
 #include <algorithm>
 
 #include "store/database.h"
 
-namespace karvela::engine {
+namespace karvela::model {
+
+int HebanGroups::memberCount(int g) const {
+    if (g < 1 || g > count) return 0;
+    int n = 0;
+    while (n < kMaxHebanClasses && HebanBan(g, n + 1) > 0) ++n;
+    return n;
+}
+
+bool HebanGroups::isMember(int teaid, int kemuid, int banid) const {
+    for (int g = 1; g <= count; ++g) {
+        if (HebanTea[g] != teaid || HebanKe[g] != kemuid) continue;
+        for (int i = 1; i <= memberCount(g); ++i)
+            if (HebanBan(g, i) == banid) return true;
+    }
+    return false;
+}
 
 HebanGroups loadHebanArr(store::Database& db) {
     HebanGroups h;
@@ -31,4 +47,4 @@ HebanGroups loadHebanArr(store::Database& db) {
     return h;
 }
 
-}  // namespace karvela::engine
+}  // namespace karvela::model
