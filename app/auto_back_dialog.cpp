@@ -1,12 +1,12 @@
 #include "app/auto_back_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QGridLayout>
-#include <QHBoxLayout>
 #include <QLabel>
 #include <QLineEdit>
-#include <QPushButton>
 
 #include "app/data_context.h"
+#include "app/dialog_parts.h"
 #include "session/session.h"
 
 namespace karvela::app {
@@ -20,18 +20,9 @@ FrmAutoBackNum::FrmAutoBackNum(DataContext& context, QWidget* parent) : QDialog(
     edtNum_->setObjectName("edtNum");
     layout->addWidget(edtNum_, 1, 0);
     layout->addWidget(new QLabel("10～500", this), 1, 1);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("确定", this);
-    ok->setObjectName("btnOk");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("取消", this);
-    cancel->setObjectName("btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
-    layout->addLayout(buttons, 2, 0, 1, 2);
-    connect(ok, &QPushButton::clicked, this, &FrmAutoBackNum::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    auto* buttons = okCancelButtons(this);
+    layout->addWidget(buttons, 2, 0, 1, 2);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FrmAutoBackNum::btnOkClick);
 }
 
 void FrmAutoBackNum::btnOkClick() {

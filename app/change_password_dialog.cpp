@@ -1,29 +1,13 @@
 #include "app/change_password_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
-#include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 
+#include "app/dialog_parts.h"
 #include "session/user_commands.h"
 
 namespace karvela::app {
-
-namespace {
-QLineEdit* passwordField(QWidget* parent, const char* name) {
-    auto* e = new QLineEdit(parent);
-    e->setObjectName(name);
-    e->setEchoMode(QLineEdit::Password);
-    return e;
-}
-
-// The text of a password field; the field is emptied at once.
-std::string takeText(QLineEdit* e) {
-    std::string s = e->text().toStdString();
-    e->setText(QString());
-    return s;
-}
-}  // namespace
 
 FrmChangePass::FrmChangePass(session::Session& session, QWidget* parent) : QDialog(parent), session_(session) {
     setObjectName("FrmChangePass");
@@ -35,24 +19,15 @@ FrmChangePass::FrmChangePass(session::Session& session, QWidget* parent) : QDial
     form->addRow("原始密码：", edtOldPass_);
     form->addRow("新密码：", edtNewPass_);
     form->addRow("再输入新密码：", edtNewPass2_);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("确定", this);
-    ok->setObjectName("btnOk");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("取消", this);
-    cancel->setObjectName("btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = okCancelButtons(this);
     form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &FrmChangePass::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FrmChangePass::btnOkClick);
 }
 
 void FrmChangePass::btnOkClick() {
-    std::string oldPassword = takeText(edtOldPass_);
-    std::string newPassword = takeText(edtNewPass_);
-    std::string repeated = takeText(edtNewPass2_);
+    std::string oldPassword = takePassword(edtOldPass_);
+    std::string newPassword = takePassword(edtNewPass_);
+    std::string repeated = takePassword(edtNewPass2_);
     if (session::UserCommands(session_).changePassword(oldPassword, newPassword, repeated))
         accept();
     else

@@ -1,11 +1,12 @@
 #include "app/new_user_dialog.h"
 
+#include <QDialogButtonBox>
 #include <QFormLayout>
 #include <QHBoxLayout>
 #include <QLineEdit>
-#include <QPushButton>
 #include <QRadioButton>
 
+#include "app/dialog_parts.h"
 #include "session/user_commands.h"
 
 namespace karvela::app {
@@ -17,12 +18,8 @@ FrmNewUser::FrmNewUser(session::Session& session, QWidget* parent) : QDialog(par
     edtUserName_ = new QLineEdit(this);
     edtUserName_->setObjectName("edtUserName");
     edtUserName_->setMaxLength(50);
-    edtPass_ = new QLineEdit(this);
-    edtPass_->setObjectName("edtPass");
-    edtPass_->setEchoMode(QLineEdit::Password);
-    edtPass2_ = new QLineEdit(this);
-    edtPass2_->setObjectName("edtPass2");
-    edtPass2_->setEchoMode(QLineEdit::Password);
+    edtPass_ = passwordField(this, "edtPass");
+    edtPass2_ = passwordField(this, "edtPass2");
     form->addRow("用户名：", edtUserName_);
     form->addRow("密码：", edtPass_);
     form->addRow("再输入密码：", edtPass2_);
@@ -36,25 +33,14 @@ FrmNewUser::FrmNewUser(session::Session& session, QWidget* parent) : QDialog(par
     kinds->addWidget(rbViewer_);
     kinds->addStretch();
     form->addRow("类型：", kinds);
-    auto* buttons = new QHBoxLayout;
-    auto* ok = new QPushButton("确定", this);
-    ok->setObjectName("btnOk");
-    ok->setDefault(true);
-    auto* cancel = new QPushButton("取消", this);
-    cancel->setObjectName("btnCancel");
-    buttons->addStretch();
-    buttons->addWidget(ok);
-    buttons->addWidget(cancel);
+    auto* buttons = okCancelButtons(this);
     form->addRow(buttons);
-    connect(ok, &QPushButton::clicked, this, &FrmNewUser::btnOkClick);
-    connect(cancel, &QPushButton::clicked, this, &QDialog::reject);
+    connect(buttons, &QDialogButtonBox::accepted, this, &FrmNewUser::btnOkClick);
 }
 
 void FrmNewUser::btnOkClick() {
-    std::string password = edtPass_->text().toStdString();
-    std::string repeated = edtPass2_->text().toStdString();
-    edtPass_->setText(QString());
-    edtPass2_->setText(QString());
+    std::string password = takePassword(edtPass_);
+    std::string repeated = takePassword(edtPass2_);
     const auto type = rbViewer_->isChecked() ? session::UserType::Viewer : session::UserType::Operator;
     if (session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(), password, repeated,
                                                     type))
