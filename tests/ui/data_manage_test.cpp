@@ -19,6 +19,7 @@
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
+#include "support/ui/controls.h"
 #include "support/ui/modal.h"
 
 using namespace karvela;
@@ -28,36 +29,14 @@ using test::SchoolBuilder;
 using test::ScriptedPrompter;
 using test::TempHome;
 
+using test::child;
+using test::click;
+using test::DataContextFixture;
+using test::FileManagerSpy;
+
 namespace {
 
-QString school(TempHome& home, const std::string& name, const std::vector<std::tuple<std::string, std::string, int>>&
-                                                               users = {}) {
-    SchoolBuilder b(home.path(name));
-    b.standardSchool();
-    for (const auto& [n, p, t] : users) b.user(n, p, t);
-    return QString::fromStdString(b.finish());
-}
-
 HeaderKind header(const QString& f) { return store::readHeaderKind(f.toStdString()); }
-
-template <typename T>
-T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget& w, const char* button) { child<QPushButton>(w, button)->click(); }
-
-// Records what would have been shown in the file manager.
-struct FileManagerSpy {
-    QStringList shown;
-    std::function<void(const QString&)> saved = app::desktop().showInFileManager;
-    FileManagerSpy() {
-        app::desktop().showInFileManager = [this](const QString& p) { shown << p; };
-    }
-    ~FileManagerSpy() { app::desktop().showInFileManager = saved; }
-};
 
 }  // namespace
 
@@ -75,7 +54,7 @@ private slots:
 
 void DataManageTest::theWindowLetsTheFileGoWhileShown() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
+    const QString a = test::schoolWithUsers(home, "a.kvx");
     ScriptedPrompter* prompter = nullptr;
     auto app = test::startLoggedIn({a}, prompter);
     QVERIFY(app);
@@ -105,8 +84,8 @@ void DataManageTest::theWindowLetsTheFileGoWhileShown() {
 
 void DataManageTest::switchingToAFileWithUsers() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
-    const QString b = school(home, "b.kvx", {{"教务处", "jwc-pw", 2}});
+    const QString a = test::schoolWithUsers(home, "a.kvx");
+    const QString b = test::schoolWithUsers(home, "b.kvx", {{"教务处", "jwc-pw", 2}});
     ScriptedPrompter* prompter = nullptr;
     auto app = test::startLoggedIn({a, b}, prompter);
     QVERIFY(app);
@@ -130,7 +109,7 @@ void DataManageTest::switchingToAFileWithUsers() {
 
 void DataManageTest::aFailedSwitchReturnsToTheCurrentFile() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
+    const QString a = test::schoolWithUsers(home, "a.kvx");
     const QString bad = QString::fromStdString(home.path("bad.kvx"));
     test::writeFileBytes(bad.toStdString(), std::string("SQLite format 3\0", 16) + std::string(3000, 'x'));
     ScriptedPrompter* prompter = nullptr;
@@ -154,8 +133,8 @@ void DataManageTest::aFailedSwitchReturnsToTheCurrentFile() {
 
 void DataManageTest::aLoginCancelledAfterASwitchEndsTheProgram() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
-    const QString b = school(home, "b.kvx", {{"甲", "1", 1}, {"乙", "2", 1}});
+    const QString a = test::schoolWithUsers(home, "a.kvx");
+    const QString b = test::schoolWithUsers(home, "b.kvx", {{"甲", "1", 1}, {"乙", "2", 1}});
     ScriptedPrompter* prompter = nullptr;
     auto app = test::startLoggedIn({a, b}, prompter);
     QVERIFY(app);
@@ -178,8 +157,8 @@ void DataManageTest::aLoginCancelledAfterASwitchEndsTheProgram() {
 
 void DataManageTest::openButton() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
-    const QString b = school(home, "b.kvx");
+    const QString a = test::schoolWithUsers(home, "a.kvx");
+    const QString b = test::schoolWithUsers(home, "b.kvx");
     ScriptedPrompter* prompter = nullptr;
     auto app = test::startLoggedIn({a}, prompter);
     QVERIFY(app);
@@ -204,7 +183,7 @@ void DataManageTest::openButton() {
 
 void DataManageTest::backupButton() {
     TempHome home;
-    const QString a = school(home, "a.kvx");
+    const QString a = test::schoolWithUsers(home, "a.kvx");
     ScriptedPrompter* prompter = nullptr;
     auto app = test::startLoggedIn({a}, prompter);
     QVERIFY(app);
@@ -227,7 +206,7 @@ void DataManageTest::backupButton() {
 
 void DataManageTest::aViewerCannotSaveClearOrBackUp() {
     TempHome home;
-    const QString a = school(home, "a.kvx", {{"王老师", "w", 1}, {"看客", "k", 2}});
+    const QString a = test::schoolWithUsers(home, "a.kvx", {{"王老师", "w", 1}, {"看客", "k", 2}});
     ScriptedPrompter* prompter = nullptr;
     test::writeRecentFiles({a});
     auto owned = std::make_unique<ScriptedPrompter>();

@@ -22,6 +22,7 @@
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
+#include "support/ui/controls.h"
 #include "support/ui/modal.h"
 
 using namespace karvela;
@@ -32,13 +33,12 @@ using test::SchoolBuilder;
 using test::ScriptedPrompter;
 using test::TempHome;
 
-namespace {
+using test::child;
+using test::click;
+using test::DataContextFixture;
+using test::FileManagerSpy;
 
-std::string school(TempHome& home, const std::string& name) {
-    SchoolBuilder b(home.path(name));
-    b.standardSchool();
-    return b.finish();
-}
+namespace {
 
 // `n` history copies of `file`, written a day apart ending `daysAgo` days ago.
 std::vector<std::string> copiesOf(const std::string& file, int n, int daysAgo = 1) {
@@ -55,23 +55,6 @@ std::vector<std::string> copiesOf(const std::string& file, int n, int daysAgo = 
     return paths;
 }
 
-template <typename T>
-T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget& w, const char* button) { child<QPushButton>(w, button)->click(); }
-
-struct Context {
-    ScriptedPrompter prompter;
-    session::Session session;
-    app::IniSettings ini;
-    app::DataContext data;
-    explicit Context(TempHome& home) : session(prompter, home.dir()), ini(app::LoadIni()), data(session, ini) {}
-};
-
 }  // namespace
 
 class HistoryWindowTest : public QObject {
@@ -85,7 +68,7 @@ private slots:
 
 void HistoryWindowTest::openingACopyAsTemporaryDataAndThrowingItAway() {
     TempHome home;
-    const std::string a = school(home, "a.kvx");
+    const std::string a = test::schoolWithUsers(home, "a.kvx").toStdString();
     ::mkdir(HistoryCopies::folderFor(a).c_str(), 0755);
     const auto old = copiesOf(a, 2);
     ScriptedPrompter* prompter = nullptr;
@@ -143,12 +126,12 @@ void HistoryWindowTest::openingACopyAsTemporaryDataAndThrowingItAway() {
 
 void HistoryWindowTest::keepingTemporaryDataUnderANewName() {
     TempHome home;
-    const std::string a = school(home, "a.kvx");
+    const std::string a = test::schoolWithUsers(home, "a.kvx").toStdString();
     ::mkdir(HistoryCopies::folderFor(a).c_str(), 0755);
     const auto old = copiesOf(a, 1);
-    Context c(home);
+    DataContextFixture c(home);
     c.session.recentFiles.putFirst(a);
-    FrmLogin login(FrmLogin::Mode::Start, c.data);
+    FrmLogin login(FrmLogin::Mode::Start, c.context);
     login.show();
     login.stopCountdown();
     // "浏览其他..": a copy picked anywhere opens beside its folder under its own name.
@@ -164,7 +147,7 @@ void HistoryWindowTest::keepingTemporaryDataUnderANewName() {
 
     // "是": saved under the name the user picks, the temporary file removed.
     c.prompter.answer(Button::Yes).answerFile(home.path("留下"));
-    QCOMPARE(c.data.backups().saveHistoryBack(), 2);
+    QCOMPARE(c.context.backups().saveHistoryBack(), 2);
     QVERIFY(!store::fileExists(temp));
     QCOMPARE(store::readHeaderKind(home.path("留下.kvx")), store::HeaderKind::Signed);
     QCOMPARE(app::LoadIni().recentFiles.value(0), QString::fromStdString(home.path("留下.kvx")));
@@ -173,11 +156,11 @@ void HistoryWindowTest::keepingTemporaryDataUnderANewName() {
 
 void HistoryWindowTest::deletingCopies() {
     TempHome home;
-    const std::string a = school(home, "a.kvx");
+    const std::string a = test::schoolWithUsers(home, "a.kvx").toStdString();
     ::mkdir(HistoryCopies::folderFor(a).c_str(), 0755);
     const auto copies = copiesOf(a, 3);
-    Context c(home);
-    FrmHistoryBack window(c.data, QString::fromStdString(a));
+    DataContextFixture c(home);
+    FrmHistoryBack window(c.context, QString::fromStdString(a));
     auto* list = child<QTreeWidget>(window, "lvHistory");
     QCOMPARE(list->topLevelItemCount(), 3);
     list->setCurrentItem(list->topLevelItem(0));
@@ -199,11 +182,11 @@ void HistoryWindowTest::deletingCopies() {
 
 void HistoryWindowTest::theNumberOfCopiesKept() {
     TempHome home;
-    const std::string a = school(home, "a.kvx");
+    const std::string a = test::schoolWithUsers(home, "a.kvx").toStdString();
     ::mkdir(HistoryCopies::folderFor(a).c_str(), 0755);
     copiesOf(a, 12);
-    Context c(home);
-    FrmHistoryBack window(c.data, QString::fromStdString(a));
+    DataContextFixture c(home);
+    FrmHistoryBack window(c.context, QString::fromStdString(a));
     QCOMPARE(child<QTreeWidget>(window, "lvHistory")->topLevelItemCount(), 12);
     std::vector<std::string> seen;
     test::whenModal([&](QDialog* setting) {
@@ -220,7 +203,7 @@ void HistoryWindowTest::theNumberOfCopiesKept() {
     QCOMPARE(seen, (std::vector<std::string>{"请输入有效的数字", "备份数量多一些，这样才可以起到备份的作用（不要小于10）",
                                              "数量不要大于500，以免浪费磁盘空间"}));
     QCOMPARE(app::LoadIni().autoBackNum, 10);
-    QCOMPARE(c.data.backups().autoBackNum, 10);
+    QCOMPARE(c.context.backups().autoBackNum, 10);
     // The list shows at most that many.
     QCOMPARE(child<QTreeWidget>(window, "lvHistory")->topLevelItemCount(), 10);
 }

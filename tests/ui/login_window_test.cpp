@@ -21,6 +21,7 @@
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
+#include "support/ui/controls.h"
 #include "support/ui/modal.h"
 
 using namespace karvela;
@@ -29,42 +30,18 @@ using test::SchoolBuilder;
 using test::ScriptedPrompter;
 using test::TempHome;
 
+using test::child;
+using test::click;
+using test::DataContextFixture;
+using test::FileManagerSpy;
+
 namespace {
-
-QString school(TempHome& home, const std::string& name, const std::vector<std::tuple<std::string, std::string, int>>&
-                                                               users = {}) {
-    SchoolBuilder b(home.path(name));
-    b.standardSchool();
-    for (const auto& [n, p, t] : users) b.user(n, p, t);
-    return QString::fromStdString(b.finish());
-}
-
-// A session and the login window's context, without the main window.
-struct Login {
-    ScriptedPrompter prompter;
-    session::Session session;
-    app::IniSettings ini;
-    app::DataContext context;
-    explicit Login(TempHome& home, const QStringList& files)
-        : session(prompter, home.dir()), ini(app::LoadIni()), context(session, ini) {
-        std::vector<std::string> paths;
-        for (const auto& f : files) paths.push_back(f.toStdString());
-        session.recentFiles.assign(paths);
-    }
-};
 
 // A real double click: press and release, then the double-click press.
 void doubleClickRow(QTreeWidget* list, int row) {
     const QPoint at = list->visualItemRect(list->topLevelItem(row)).center();
     QTest::mouseClick(list->viewport(), Qt::LeftButton, {}, at);
     QTest::mouseDClick(list->viewport(), Qt::LeftButton, {}, at);
-}
-
-template <typename T>
-T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no control %s", name);
-    return c;
 }
 
 }  // namespace
@@ -82,7 +59,7 @@ private slots:
 
 void LoginWindowTest::startCountsDownAndOpensTheLastFile() {
     TempHome home;
-    const QString file = school(home, "s.kvx");
+    const QString file = test::schoolWithUsers(home, "s.kvx");
     test::writeRecentFiles({file});
     auto owned = std::make_unique<ScriptedPrompter>();
     ScriptedPrompter* prompter = owned.get();
@@ -121,8 +98,8 @@ void LoginWindowTest::startCountsDownAndOpensTheLastFile() {
 
 void LoginWindowTest::aClickStopsTheCountdownAndEnterLogsIn() {
     TempHome home;
-    const QString file = school(home, "s.kvx");
-    Login l(home, {file});
+    const QString file = test::schoolWithUsers(home, "s.kvx");
+    DataContextFixture l(home, {file});
     FrmLogin login(FrmLogin::Mode::Start, l.context);
     login.show();
     QVERIFY(QTest::qWaitFor([&] { return login.countingDown(); }));
@@ -141,8 +118,8 @@ void LoginWindowTest::aClickStopsTheCountdownAndEnterLogsIn() {
 void LoginWindowTest::missingFilesAreListedAndNotOpened() {
     TempHome home;
     const QString missing = QString::fromStdString(home.path("gone.kvx"));
-    const QString file = school(home, "s.kvx");
-    Login l(home, {missing, file});
+    const QString file = test::schoolWithUsers(home, "s.kvx");
+    DataContextFixture l(home, {missing, file});
     FrmLogin login(FrmLogin::Mode::Start, l.context);
     login.show();
     QCoreApplication::processEvents();
@@ -173,8 +150,8 @@ void LoginWindowTest::missingFilesAreListedAndNotOpened() {
 
 void LoginWindowTest::twoUsersAskForThePassword() {
     TempHome home;
-    const QString file = school(home, "s.kvx", {{"王老师", "wang-pw", 1}, {"李老师", "li-pw", 2}});
-    Login l(home, {file});
+    const QString file = test::schoolWithUsers(home, "s.kvx", {{"王老师", "wang-pw", 1}, {"李老师", "li-pw", 2}});
+    DataContextFixture l(home, {file});
     FrmLogin login(FrmLogin::Mode::Start, l.context);
     login.show();
     login.stopCountdown();
@@ -209,7 +186,7 @@ void LoginWindowTest::twoUsersAskForThePassword() {
 
 void LoginWindowTest::cancellingTheLoginAtStartEndsTheProgram() {
     TempHome home;
-    const QString file = school(home, "s.kvx", {{"王老师", "wang-pw", 1}, {"李老师", "li-pw", 2}});
+    const QString file = test::schoolWithUsers(home, "s.kvx", {{"王老师", "wang-pw", 1}, {"李老师", "li-pw", 2}});
     test::writeRecentFiles({file});
     bool askedForPassword = false;
     auto app = app::startApplication({}, std::make_unique<ScriptedPrompter>(), [&](FrmLogin& login) {
@@ -228,8 +205,8 @@ void LoginWindowTest::cancellingTheLoginAtStartEndsTheProgram() {
 
 void LoginWindowTest::fileCommands() {
     TempHome home;
-    const QString a = school(home, "a.kvx"), b = school(home, "b.kvx");
-    Login l(home, {a, b});
+    const QString a = test::schoolWithUsers(home, "a.kvx"), b = test::schoolWithUsers(home, "b.kvx");
+    DataContextFixture l(home, {a, b});
     FrmLogin login(FrmLogin::Mode::Start, l.context);
     login.show();
     login.stopCountdown();

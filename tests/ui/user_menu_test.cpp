@@ -18,6 +18,7 @@
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
+#include "support/ui/controls.h"
 #include "support/ui/modal.h"
 
 using namespace karvela;
@@ -26,16 +27,12 @@ using test::SchoolBuilder;
 using test::ScriptedPrompter;
 using test::TempHome;
 
+using test::child;
+using test::click;
+using test::DataContextFixture;
+using test::FileManagerSpy;
+
 namespace {
-
-template <typename T>
-T* child(QWidget& w, const char* name) {
-    T* c = w.findChild<T*>(name);
-    if (!c) qFatal("no control %s", name);
-    return c;
-}
-
-void click(QWidget& w, const char* button) { child<QPushButton>(w, button)->click(); }
 
 struct Started {
     TempHome home;

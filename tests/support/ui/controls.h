@@ -1,0 +1,57 @@
+// Helpers the window tests share: finding and clicking controls by objectName,
+// a school file with users, the data context without a main window, and a spy
+// in place of the file manager.
+#pragma once
+
+#include <QPushButton>
+#include <QString>
+#include <QStringList>
+#include <QWidget>
+#include <functional>
+#include <string>
+#include <tuple>
+#include <vector>
+
+#include "app/data_context.h"
+#include "app/desktop.h"
+#include "app/ini_settings.h"
+#include "session/session.h"
+#include "support/scripted_prompter.h"
+#include "support/temp_home.h"
+
+namespace karvela::test {
+
+// A control by objectName; ends the test run when there is none.
+template <typename T>
+T* child(QWidget& w, const char* name) {
+    T* c = w.findChild<T*>(name);
+    if (!c) qFatal("no control %s", name);
+    return c;
+}
+
+inline void click(QWidget& w, const char* button) { child<QPushButton>(w, button)->click(); }
+
+// The standard school with the given users (name, password, type), closed and signed.
+QString schoolWithUsers(TempHome& home, const std::string& name,
+                        const std::vector<std::tuple<std::string, std::string, int>>& users = {});
+
+// A session and the data-file windows' context, without the main window.
+struct DataContextFixture {
+    ScriptedPrompter prompter;
+    session::Session session;
+    app::IniSettings ini;
+    app::DataContext context;
+    explicit DataContextFixture(TempHome& home, const QStringList& recentFiles = {});
+};
+
+// Records what would have been shown in the file manager.
+struct FileManagerSpy {
+    QStringList shown;
+    std::function<void(const QString&)> saved = app::desktop().showInFileManager;
+    FileManagerSpy() {
+        app::desktop().showInFileManager = [this](const QString& p) { shown << p; };
+    }
+    ~FileManagerSpy() { app::desktop().showInFileManager = saved; }
+};
+
+}  // namespace karvela::test
