@@ -247,14 +247,12 @@ QWidget* MainWindow::buildHomePage() {
 }
 
 void MainWindow::setEditorTab(TabId id, QWidget* page, EditorTab* logic) {
-    const int index = tabs_->indexOf(pages_[id]);
     QWidget* old = pages_[id];
-    for (const auto& t : kTabs)
-        if (t.id == id) page->setObjectName(t.objectName);
+    const int index = tabs_->indexOf(old);
+    const QString caption = tabs_->tabText(index);
+    page->setObjectName(old->objectName());
     tabs_->removeTab(index);
-    tabs_->insertTab(index, page, old ? tabs_->tabText(index) : QString());
-    for (const auto& t : kTabs)
-        if (t.id == id) tabs_->setTabText(index, t.caption);
+    tabs_->insertTab(index, page, caption);
     delete old;
     pages_[id] = page;
     logic_[id] = logic;
