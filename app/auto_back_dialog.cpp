@@ -6,7 +6,7 @@
 #include <QLineEdit>
 
 #include "app/data_context.h"
-#include "app/dialog_parts.h"
+#include "ui_base/dialog_parts.h"
 #include "session/session.h"
 
 namespace karvela::app {
@@ -20,7 +20,7 @@ FrmAutoBackNum::FrmAutoBackNum(DataContext& context, QWidget* parent) : QDialog(
     edtNum_->setObjectName("edtNum");
     layout->addWidget(edtNum_, 1, 0);
     layout->addWidget(new QLabel("10～500", this), 1, 1);
-    auto* buttons = okCancelButtons(this);
+    auto* buttons = ui_base::okCancelButtons(this);
     layout->addWidget(buttons, 2, 0, 1, 2);
     connect(buttons, &QDialogButtonBox::accepted, this, &FrmAutoBackNum::btnOkClick);
 }

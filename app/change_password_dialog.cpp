@@ -4,7 +4,7 @@
 #include <QFormLayout>
 #include <QLineEdit>
 
-#include "app/dialog_parts.h"
+#include "ui_base/dialog_parts.h"
 #include "session/user_commands.h"
 
 namespace karvela::app {
@@ -13,21 +13,21 @@ FrmChangePass::FrmChangePass(session::Session& session, QWidget* parent) : QDial
     setObjectName("FrmChangePass");
     setWindowTitle("修改密码");
     auto* form = new QFormLayout(this);
-    edtOldPass_ = passwordField(this, "edtOldPass");
-    edtNewPass_ = passwordField(this, "edtNewPass");
-    edtNewPass2_ = passwordField(this, "edtNewPass2");
+    edtOldPass_ = ui_base::passwordField(this, "edtOldPass");
+    edtNewPass_ = ui_base::passwordField(this, "edtNewPass");
+    edtNewPass2_ = ui_base::passwordField(this, "edtNewPass2");
     form->addRow("原始密码：", edtOldPass_);
     form->addRow("新密码：", edtNewPass_);
     form->addRow("再输入新密码：", edtNewPass2_);
-    auto* buttons = okCancelButtons(this);
+    auto* buttons = ui_base::okCancelButtons(this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &FrmChangePass::btnOkClick);
 }
 
 void FrmChangePass::btnOkClick() {
-    std::string oldPassword = takePassword(edtOldPass_);
-    std::string newPassword = takePassword(edtNewPass_);
-    std::string repeated = takePassword(edtNewPass2_);
+    std::string oldPassword = ui_base::takePassword(edtOldPass_);
+    std::string newPassword = ui_base::takePassword(edtNewPass_);
+    std::string repeated = ui_base::takePassword(edtNewPass2_);
     if (session::UserCommands(session_).changePassword(oldPassword, newPassword, repeated))
         accept();
     else

@@ -5,7 +5,7 @@
 
 #include "app/change_password_dialog.h"
 #include "app/data_context.h"
-#include "app/desktop.h"
+#include "ui_base/desktop.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/new_user_dialog.h"
@@ -69,7 +69,7 @@ void DataCommands::manageData() {
 
 void DataCommands::backup() {
     const std::string copy = context_.backups().backup();
-    if (!copy.empty()) showInFileManager(QString::fromStdString(copy));
+    if (!copy.empty()) ui_base::showInFileManager(QString::fromStdString(copy));
 }
 
 void DataCommands::openDataFile() {

@@ -4,7 +4,7 @@
 
 namespace karvela::app {
 
-DataContext::DataContext(session::Session& session, IniSettings& ini)
+DataContext::DataContext(session::Session& session, ui_base::IniSettings& ini)
     : session_(session), ini_(ini), backups_(session), files_(session, backups_) {
     backups_.autoBackNum = ini_.autoBackNum;
     backups_.settingsChanged = [this] { saveAll(); };
@@ -19,18 +19,18 @@ void DataContext::syncPaths() {
 
 void DataContext::savePaths() {
     syncPaths();
-    SavePathIni(ini_);
+    ui_base::SavePathIni(ini_);
 }
 
 void DataContext::saveAll() {
     syncPaths();
-    SaveIni(ini_);
+    ui_base::SaveIni(ini_);
 }
 
 void DataContext::setAutoBackNum(int n) {
     ini_.autoBackNum = n;
     backups_.autoBackNum = n;
-    SavePathIni(ini_);
+    ui_base::SavePathIni(ini_);
 }
 
 }  // namespace karvela::app

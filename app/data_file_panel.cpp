@@ -9,7 +9,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_context.h"
-#include "app/desktop.h"
+#include "ui_base/desktop.h"
 #include "session/data_file_manager.h"
 #include "session/session.h"
 
@@ -141,7 +141,7 @@ void DataFilePanel::installMenu() {
     QAction* history = add("mniShowHistory", "显示自动备份镜像...");
     connect(showDir, &QAction::triggered, this, [this] {
         emit interacted();
-        if (!selectedPath().isEmpty()) showInFileManager(selectedPath());
+        if (!selectedPath().isEmpty()) ui_base::showInFileManager(selectedPath());
     });
     connect(remove, &QAction::triggered, this, [this] {
         emit interacted();

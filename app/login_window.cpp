@@ -12,7 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_context.h"
-#include "app/dialog_parts.h"
+#include "ui_base/dialog_parts.h"
 #include "app/data_file_panel.h"
 #include "app/history_window.h"
 #include "session/data_file_manager.h"
@@ -109,7 +109,7 @@ void FrmLogin::buildUserPage() {
     auto* form = new QFormLayout;
     cbbUser_ = new QComboBox(page);
     cbbUser_->setObjectName("cbbUser");
-    edtPassword_ = passwordField(page, "edtPassword");
+    edtPassword_ = ui_base::passwordField(page, "edtPassword");
     form->addRow("用户：", cbbUser_);
     form->addRow("密码：", edtPassword_);
     layout->addLayout(form);
@@ -267,7 +267,7 @@ void FrmLogin::enterUserStep() {
 
 void FrmLogin::btnUserLoginClick() {
     // The typed text is not kept: the field is emptied before the check.
-    std::string password = takePassword(edtPassword_);
+    std::string password = ui_base::takePassword(edtPassword_);
     Status st = login_.logIn(cbbUser_->currentIndex(), password);
     if (!st) {
         context_.session().prompter().warn("提示", st.message());

@@ -4,7 +4,7 @@
 #include <cstdio>
 #include <cstring>
 
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "app/main_window.h"
 #include "app/message_box_prompter.h"
 #include "app/start.h"

@@ -15,8 +15,8 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
-#include "app/app_paths.h"
-#include "app/desktop.h"
+#include "ui_base/app_paths.h"
+#include "ui_base/desktop.h"
 #include "common/prompter.h"
 #include "common/version.h"
 #include "session/session.h"
@@ -27,30 +27,30 @@ namespace karvela::app {
 namespace {
 
 struct TabInfo {
-    TabId id;
+    ui_base::TabId id;
     const char* objectName;
     const char* caption;
 };
 
 const TabInfo kTabs[] = {
-    {TabId::Home, "tabHome", "0.欢迎使用"}, {TabId::Ban, "tabBan", "1.班级"},
-    {TabId::KeJie, "tabKeJie", "2.课节"},   {TabId::Kemu, "tabKemu", "3.科目"},
-    {TabId::Tea, "tabTea", "4.教师"},       {TabId::Tea2, "tabTea2", "4.教师2"},
-    {TabId::Pai, "tabPai", "5.自动排课"},   {TabId::Kb, "tabKb", "课程表"},
-    {TabId::KbAll, "tabKbAll", "总课程表"}, {TabId::RkAll, "tabRkAll", "总任课表"},
+    {ui_base::TabId::Home, "tabHome", "0.欢迎使用"}, {ui_base::TabId::Ban, "tabBan", "1.班级"},
+    {ui_base::TabId::KeJie, "tabKeJie", "2.课节"},   {ui_base::TabId::Kemu, "tabKemu", "3.科目"},
+    {ui_base::TabId::Tea, "tabTea", "4.教师"},       {ui_base::TabId::Tea2, "tabTea2", "4.教师2"},
+    {ui_base::TabId::Pai, "tabPai", "5.自动排课"},   {ui_base::TabId::Kb, "tabKb", "课程表"},
+    {ui_base::TabId::KbAll, "tabKbAll", "总课程表"}, {ui_base::TabId::RkAll, "tabRkAll", "总任课表"},
 };
 
 struct StepInfo {
     int step;
-    TabId tab;
+    ui_base::TabId tab;
     const char* title;
     const char* detail;
 };
 
 const StepInfo kSteps[] = {
-    {1, TabId::Ban, "1.班级", "年级与班级"},     {2, TabId::KeJie, "2.课节", "上课日与节次"},
-    {3, TabId::Kemu, "3.科目", "科目与周课时"},  {4, TabId::Tea2, "4.教师", "教师与任课"},
-    {5, TabId::Pai, "5.自动排课", "开始排课"},   {6, TabId::Kb, "6.课程表", "查看与调整"},
+    {1, ui_base::TabId::Ban, "1.班级", "年级与班级"},     {2, ui_base::TabId::KeJie, "2.课节", "上课日与节次"},
+    {3, ui_base::TabId::Kemu, "3.科目", "科目与周课时"},  {4, ui_base::TabId::Tea2, "4.教师", "教师与任课"},
+    {5, ui_base::TabId::Pai, "5.自动排课", "开始排课"},   {6, ui_base::TabId::Kb, "6.课程表", "查看与调整"},
 };
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
@@ -71,7 +71,7 @@ QLabel#lblDataFile, QLabel#lblUser { color: #2a5599; }
 
 }  // namespace
 
-MainWindow::MainWindow(session::Session& session, IniSettings& ini, Prompter& prompter, QWidget* parent)
+MainWindow::MainWindow(session::Session& session, ui_base::IniSettings& ini, Prompter& prompter, QWidget* parent)
     : QMainWindow(parent), session_(session), ini_(ini), prompter_(prompter) {
     setObjectName("Form1");
     setWindowTitle("Karvela");
@@ -81,7 +81,7 @@ MainWindow::MainWindow(session::Session& session, IniSettings& ini, Prompter& pr
     tmr1_.setInterval(100);
     tmr1_.setObjectName("tmr1");
     tmrChkVer_.setObjectName("tmrChkVer");
-    showOnly(TabId::Home);
+    showOnly(ui_base::TabId::Home);
 }
 
 MainWindow::~MainWindow() = default;
@@ -113,7 +113,7 @@ void MainWindow::buildUi() {
     tabs_->setDocumentMode(true);
     for (const auto& t : kTabs) {
         QWidget* page;
-        if (t.id == TabId::Home) {
+        if (t.id == ui_base::TabId::Home) {
             page = buildHomePage();
         } else {
             // Until its editor is plugged in, a tab shows its caption.
@@ -145,7 +145,7 @@ void MainWindow::buildUi() {
     save->setShortcut(QKeySequence("Ctrl+S"));
     save->setShortcutContext(Qt::WindowShortcut);
     connect(save, &QAction::triggered, this, [this] {
-        if (visible_ != TabId::Home) btnSaveClick();
+        if (visible_ != ui_base::TabId::Home) btnSaveClick();
     });
     addAction(save);
     auto* help = new QAction("帮助", this);
@@ -246,7 +246,7 @@ QWidget* MainWindow::buildHomePage() {
     return page;
 }
 
-void MainWindow::setEditorTab(TabId id, QWidget* page, EditorTab* logic) {
+void MainWindow::setEditorTab(ui_base::TabId id, QWidget* page, ui_base::EditorTab* logic) {
     QWidget* old = pages_[id];
     const int index = tabs_->indexOf(old);
     const QString caption = tabs_->tabText(index);
@@ -262,7 +262,7 @@ void MainWindow::setEditorTab(TabId id, QWidget* page, EditorTab* logic) {
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     // A click on the data file label shows the file selected in the file manager.
     if (watched == lblDataFile_ && event->type() == QEvent::MouseButtonRelease) {
-        if (!session_.currentFile().empty()) showInFileManager(q(session_.currentFile()));
+        if (!session_.currentFile().empty()) ui_base::showInFileManager(q(session_.currentFile()));
         return true;
     }
     if (watched == lblUser_ && event->type() == QEvent::MouseButtonRelease) {
@@ -272,16 +272,16 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
-QWidget* MainWindow::tabPage(TabId id) const { return pages_.value(id, nullptr); }
+QWidget* MainWindow::tabPage(ui_base::TabId id) const { return pages_.value(id, nullptr); }
 
-void MainWindow::showOnly(TabId id) {
+void MainWindow::showOnly(ui_base::TabId id) {
     visible_ = id;
     for (auto it = pages_.begin(); it != pages_.end(); ++it) {
         const int index = tabs_->indexOf(it.value());
         tabs_->setTabVisible(index, it.key() == id);
     }
     tabs_->setCurrentWidget(pages_[id]);
-    const bool home = id == TabId::Home;
+    const bool home = id == ui_base::TabId::Home;
     btnSave_->setVisible(!home);
     btnCancel_->setVisible(!home);
     btnClose_->setVisible(home);
@@ -326,11 +326,11 @@ void MainWindow::applyHomeView() {
 void MainWindow::enterStep(int step) {
     if (step < 1 || step > 6 || !session_.isOpen()) return;
     if (!stepButtons_[step]->isEnabled()) return;
-    const TabId tab = kSteps[step - 1].tab;
+    const ui_base::TabId tab = kSteps[step - 1].tab;
     tabs_->setEnabled(false);
     showOnly(tab);
     tmrChkVer_.stop();
-    if (EditorTab* logic = logic_.value(tab, nullptr)) {
+    if (ui_base::EditorTab* logic = logic_.value(tab, nullptr)) {
         logic->enter();
         lblStatus_->setText(logic->statusTip());
     } else {
@@ -341,9 +341,9 @@ void MainWindow::enterStep(int step) {
 }
 
 void MainWindow::btnSaveClick() {
-    if (visible_ == TabId::Home) return;
+    if (visible_ == ui_base::TabId::Home) return;
     if (!session_.canModify()) return;
-    EditorTab* logic = logic_.value(visible_, nullptr);
+    ui_base::EditorTab* logic = logic_.value(visible_, nullptr);
     if (!logic) {
         // A tab without an editor has nothing to store.
         session_.DataDirty = false;
@@ -354,7 +354,7 @@ void MainWindow::btnSaveClick() {
 }
 
 void MainWindow::btnCancelClick() {
-    if (visible_ == TabId::Home) return;
+    if (visible_ == ui_base::TabId::Home) return;
     if (session_.DataDirty) {
         switch (ShowMyMsg(prompter_, "save", "是否保存", "已修改过，是否保存？")) {
             case SaveAnswer::Save:
@@ -369,8 +369,8 @@ void MainWindow::btnCancelClick() {
 }
 
 void MainWindow::actFormBackExecute() {
-    if (EditorTab* logic = logic_.value(visible_, nullptr)) logic->leave();
-    showOnly(TabId::Home);
+    if (ui_base::EditorTab* logic = logic_.value(visible_, nullptr)) logic->leave();
+    showOnly(ui_base::TabId::Home);
     refreshHome();
 }
 
@@ -381,23 +381,23 @@ void MainWindow::clearStep(int step) {
 
 QString MainWindow::helpPage() const {
     switch (visible_) {
-        case TabId::Home: return "index";
-        case TabId::Ban: return "1";
-        case TabId::KeJie: return "2";
-        case TabId::Kemu: return "3";
-        case TabId::Tea: return "4";
-        case TabId::Tea2: return "4_n";
-        case TabId::Pai: return "5";
-        case TabId::Kb:
-        case TabId::KbAll:
-        case TabId::RkAll: return temporaryTimetableOpen ? "22" : "6";
+        case ui_base::TabId::Home: return "index";
+        case ui_base::TabId::Ban: return "1";
+        case ui_base::TabId::KeJie: return "2";
+        case ui_base::TabId::Kemu: return "3";
+        case ui_base::TabId::Tea: return "4";
+        case ui_base::TabId::Tea2: return "4_n";
+        case ui_base::TabId::Pai: return "5";
+        case ui_base::TabId::Kb:
+        case ui_base::TabId::KbAll:
+        case ui_base::TabId::RkAll: return temporaryTimetableOpen ? "22" : "6";
     }
     return "index";
 }
 
-QUrl MainWindow::helpUrl() const { return QUrl::fromLocalFile(AppPaths::helpDir() + "/" + helpPage() + ".html"); }
+QUrl MainWindow::helpUrl() const { return QUrl::fromLocalFile(ui_base::AppPaths::helpDir() + "/" + helpPage() + ".html"); }
 
-void MainWindow::showHelp() { openUrl(helpUrl()); }
+void MainWindow::showHelp() { ui_base::openUrl(helpUrl()); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     const bool tmr1Was = tmr1_.isActive();
@@ -435,7 +435,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         ini_.pathsValid = session_.PathsValid;
         ini_.recentFiles.clear();
         for (const auto& f : session_.recentFiles.entries()) ini_.recentFiles << q(f);
-        SaveIni(ini_);
+        ui_base::SaveIni(ini_);
     }
     closingInProgress_ = false;
     // FormClose: let the data file go and sign it.

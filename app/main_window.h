@@ -10,8 +10,8 @@
 #include <QTimer>
 #include <functional>
 
-#include "app/editor_tab.h"
-#include "app/ini_settings.h"
+#include "ui_base/editor_tab.h"
+#include "ui_base/ini_settings.h"
 
 class QLabel;
 class QPushButton;
@@ -30,17 +30,17 @@ namespace karvela::app {
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
-    MainWindow(session::Session& session, IniSettings& ini, Prompter& prompter, QWidget* parent = nullptr);
+    MainWindow(session::Session& session, ui_base::IniSettings& ini, Prompter& prompter, QWidget* parent = nullptr);
     ~MainWindow() override;
 
     session::Session& session() { return session_; }
-    IniSettings& ini() { return ini_; }
+    ui_base::IniSettings& ini() { return ini_; }
     Prompter& prompter() { return prompter_; }
 
     // Plugs a tab's page and logic in (the window takes neither's ownership of logic).
-    void setEditorTab(TabId id, QWidget* page, EditorTab* logic);
-    QWidget* tabPage(TabId id) const;
-    TabId visibleTab() const { return visible_; }
+    void setEditorTab(ui_base::TabId id, QWidget* page, ui_base::EditorTab* logic);
+    QWidget* tabPage(ui_base::TabId id) const;
+    ui_base::TabId visibleTab() const { return visible_; }
 
     // Sets the caption and the home page after a data file was opened.
     void dataFileOpened();
@@ -85,18 +85,18 @@ protected:
 private:
     void buildUi();
     QWidget* buildHomePage();
-    void showOnly(TabId id);
+    void showOnly(ui_base::TabId id);
     void applyHomeView();
     void updateUserLabel();
 
     session::Session& session_;
-    IniSettings& ini_;
+    ui_base::IniSettings& ini_;
     Prompter& prompter_;
 
     QTabWidget* tabs_ = nullptr;
-    QMap<TabId, QWidget*> pages_;
-    QMap<TabId, EditorTab*> logic_;
-    TabId visible_ = TabId::Home;
+    QMap<ui_base::TabId, QWidget*> pages_;
+    QMap<ui_base::TabId, ui_base::EditorTab*> logic_;
+    ui_base::TabId visible_ = ui_base::TabId::Home;
 
     QToolButton* stepButtons_[7] = {};
     QPushButton* clearButtons_[7] = {};

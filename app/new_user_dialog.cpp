@@ -6,7 +6,7 @@
 #include <QLineEdit>
 #include <QRadioButton>
 
-#include "app/dialog_parts.h"
+#include "ui_base/dialog_parts.h"
 #include "session/user_commands.h"
 
 namespace karvela::app {
@@ -18,8 +18,8 @@ FrmNewUser::FrmNewUser(session::Session& session, QWidget* parent) : QDialog(par
     edtUserName_ = new QLineEdit(this);
     edtUserName_->setObjectName("edtUserName");
     edtUserName_->setMaxLength(50);
-    edtPass_ = passwordField(this, "edtPass");
-    edtPass2_ = passwordField(this, "edtPass2");
+    edtPass_ = ui_base::passwordField(this, "edtPass");
+    edtPass2_ = ui_base::passwordField(this, "edtPass2");
     form->addRow("用户名：", edtUserName_);
     form->addRow("密码：", edtPass_);
     form->addRow("再输入密码：", edtPass2_);
@@ -33,14 +33,14 @@ FrmNewUser::FrmNewUser(session::Session& session, QWidget* parent) : QDialog(par
     kinds->addWidget(rbViewer_);
     kinds->addStretch();
     form->addRow("类型：", kinds);
-    auto* buttons = okCancelButtons(this);
+    auto* buttons = ui_base::okCancelButtons(this);
     form->addRow(buttons);
     connect(buttons, &QDialogButtonBox::accepted, this, &FrmNewUser::btnOkClick);
 }
 
 void FrmNewUser::btnOkClick() {
-    std::string password = takePassword(edtPass_);
-    std::string repeated = takePassword(edtPass2_);
+    std::string password = ui_base::takePassword(edtPass_);
+    std::string repeated = ui_base::takePassword(edtPass2_);
     const auto type = rbViewer_->isChecked() ? session::UserType::Viewer : session::UserType::Operator;
     if (session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(), password, repeated,
                                                     type))

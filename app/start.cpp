@@ -3,10 +3,10 @@
 #include <QFileInfo>
 #include <QFontDatabase>
 
-#include "app/app_paths.h"
+#include "ui_base/app_paths.h"
 #include "app/data_commands.h"
 #include "app/data_context.h"
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -29,9 +29,9 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
     auto app = std::make_unique<Application>();
     app->prompter = std::move(prompter);
     Prompter& p = *app->prompter;
-    const QString home = AppPaths::home();
+    const QString home = ui_base::AppPaths::home();
 
-    app->ini = std::make_unique<IniSettings>(LoadIni());
+    app->ini = std::make_unique<ui_base::IniSettings>(ui_base::LoadIni());
     app->lock = std::make_unique<SingleInstance>(home);
     if (!app->lock->tryAcquire()) {
         p.inform("Karvela", "请勿重复运行！", Severity::Warning);
@@ -48,7 +48,7 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
     bool anyExists = false;
     for (const auto& f : session.recentFiles.entries()) anyExists = anyExists || store::fileExists(f);
     if (!anyExists) {
-        const std::string dbDat = AppPaths::inHome("db.dat").toStdString();
+        const std::string dbDat = ui_base::AppPaths::inHome("db.dat").toStdString();
         if (!store::fileExists(dbDat)) {
             if (Status st = store::createFreshDataFile(dbDat); !st) p.inform("Karvela", st.message(), Severity::Error);
         }

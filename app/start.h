@@ -14,6 +14,10 @@ class Session;
 }
 }  // namespace karvela
 
+namespace karvela::ui_base {
+struct IniSettings;
+}
+
 namespace karvela::app {
 
 class DataCommands;
@@ -21,11 +25,10 @@ class DataContext;
 class FrmLogin;
 class MainWindow;
 class SingleInstance;
-struct IniSettings;
 
 struct Application {
     std::shared_ptr<Prompter> prompter;
-    std::unique_ptr<IniSettings> ini;
+    std::unique_ptr<ui_base::IniSettings> ini;
     std::unique_ptr<session::Session> session;
     std::unique_ptr<SingleInstance> lock;
     std::unique_ptr<MainWindow> window;

@@ -8,13 +8,13 @@
 namespace karvela::app {
 
 void installTabs(MainWindow& window) {
-    // One line per tab: window.setEditorTab(TabId::..., page, logic).
+    // One line per tab: window.setEditorTab(ui_base::TabId::..., page, logic).
     auto* classes = new model::ui::ClassTab(window.session());
-    window.setEditorTab(TabId::Ban, classes, classes);
+    window.setEditorTab(ui_base::TabId::Ban, classes, classes);
     auto* week = new model::ui::WeekTab(window.session(), window.ini());
-    window.setEditorTab(TabId::KeJie, week, week);
+    window.setEditorTab(ui_base::TabId::KeJie, week, week);
     auto* subjects = new model::ui::SubjectTab(window.session());
-    window.setEditorTab(TabId::Kemu, subjects, subjects);
+    window.setEditorTab(ui_base::TabId::Kemu, subjects, subjects);
 }
 
 }  // namespace karvela::app

@@ -13,7 +13,7 @@
 
 #include "engine/evaluator.h"
 #include "engine/problem.h"
-#include "engine/sample_school.h"
+#include "sample/sample_school.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
 #include "store/data_file.h"
@@ -43,13 +43,13 @@ std::string tempFolder() {
 }
 
 // The sample of one size with its witness timetable as the state to evaluate.
-Loaded& sample(engine::SampleSize size) {
-    static std::map<engine::SampleSize, std::unique_ptr<Loaded>> cache;
+Loaded& sample(sample::SampleSize size) {
+    static std::map<sample::SampleSize, std::unique_ptr<Loaded>> cache;
     auto& slot = cache[size];
     if (slot) return *slot;
     slot = std::make_unique<Loaded>();
     const std::string path = tempFolder() + "/sample" + std::to_string(static_cast<int>(size)) + ".kvx";
-    auto made = engine::createSampleSchool(path, size, 1);
+    auto made = sample::createSampleSchool(path, size, 1);
     if (!made) throw std::runtime_error(made.message());
     if (!store::uncrypMDB(path)) throw std::runtime_error("cannot open the sample");
     auto db = store::Database::open(path);
@@ -60,7 +60,7 @@ Loaded& sample(engine::SampleSize size) {
     slot->problem = std::make_unique<engine::Problem>(std::move(*problem));
     const engine::Problem& p = *slot->problem;
     slot->witness.reset(p);
-    for (const engine::SampleLesson& l : made->witness) {
+    for (const sample::SampleLesson& l : made->witness) {
         const int r = p.BTKtoRenkeid(l.theban, l.thetea, l.theke);
         const int c = p.cellOf(l.theban, p.slotOf(p.WeektoDay[l.theday], l.thejie));
         if (l.ishalf == 0) {
@@ -76,7 +76,7 @@ Loaded& sample(engine::SampleSize size) {
 }
 
 template <bool Full>
-void evaluate(benchmark::State& state, engine::SampleSize size) {
+void evaluate(benchmark::State& state, sample::SampleSize size) {
     Loaded& s = sample(size);
     engine::Evaluator ev(*s.problem, engine::RunOptions{});
     for (auto _ : state) {
@@ -87,12 +87,12 @@ void evaluate(benchmark::State& state, engine::SampleSize size) {
     state.counters["assignments"] = s.problem->RenKeNum;
 }
 
-void testEEA_small(benchmark::State& st) { evaluate<true>(st, engine::SampleSize::Small); }
-void testEEA_medium(benchmark::State& st) { evaluate<true>(st, engine::SampleSize::Medium); }
-void testEEA_large(benchmark::State& st) { evaluate<true>(st, engine::SampleSize::Large); }
-void testEEA_sim_small(benchmark::State& st) { evaluate<false>(st, engine::SampleSize::Small); }
-void testEEA_sim_medium(benchmark::State& st) { evaluate<false>(st, engine::SampleSize::Medium); }
-void testEEA_sim_large(benchmark::State& st) { evaluate<false>(st, engine::SampleSize::Large); }
+void testEEA_small(benchmark::State& st) { evaluate<true>(st, sample::SampleSize::Small); }
+void testEEA_medium(benchmark::State& st) { evaluate<true>(st, sample::SampleSize::Medium); }
+void testEEA_large(benchmark::State& st) { evaluate<true>(st, sample::SampleSize::Large); }
+void testEEA_sim_small(benchmark::State& st) { evaluate<false>(st, sample::SampleSize::Small); }
+void testEEA_sim_medium(benchmark::State& st) { evaluate<false>(st, sample::SampleSize::Medium); }
+void testEEA_sim_large(benchmark::State& st) { evaluate<false>(st, sample::SampleSize::Large); }
 
 BENCHMARK(testEEA_small)->Unit(benchmark::kMicrosecond);
 BENCHMARK(testEEA_medium)->Unit(benchmark::kMicrosecond);

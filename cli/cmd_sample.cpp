@@ -4,7 +4,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
-#include "engine/sample_school.h"
+#include "sample/sample_school.h"
 
 namespace karvela::cli {
 namespace {
@@ -12,7 +12,7 @@ namespace {
 int runSample(const Args& args) {
     const auto files = args.positional({"--size", "--seed"});
     const auto sizeText = args.value("--size");
-    const auto size = sizeText ? engine::parseSampleSize(*sizeText) : std::nullopt;
+    const auto size = sizeText ? sample::parseSampleSize(*sizeText) : std::nullopt;
     if (files.size() != 1 || !size) {
         std::fprintf(stderr, "usage: karvela-cli sample FILE --size small|medium|large [--seed N] [--json]\n");
         return kExitBadInput;
@@ -27,12 +27,12 @@ int runSample(const Args& args) {
         }
     }
     const std::string path = absolutePath(files[0]);
-    auto made = engine::createSampleSchool(path, *size, seed);
+    auto made = sample::createSampleSchool(path, *size, seed);
     if (!made) {
         std::fprintf(stderr, "%s\n", made.message().c_str());
         return kExitBadInput;
     }
-    const engine::SampleSchool& s = *made;
+    const sample::SampleSchool& s = *made;
     std::fprintf(stderr, "created %s: %d grades, %d classes, %d subjects, %d teachers, %d assignments, %d combined groups\n",
                  path.c_str(), s.grades, s.classes, s.subjects, s.teachers, s.assignments, s.combinedGroups);
     if (args.has("--json")) {

@@ -6,20 +6,20 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
-#include "output/sheet_reader.h"
+#include "spreadsheet/sheet_reader.h"
 
 namespace karvela::cli {
 namespace {
 
-const char* formatName(output::SpreadsheetFormat f) { return f == output::SpreadsheetFormat::Xls ? "xls" : "xlsx"; }
+const char* formatName(spreadsheet::SpreadsheetFormat f) { return f == spreadsheet::SpreadsheetFormat::Xls ? "xls" : "xlsx"; }
 
 // The value as one line of text: dates in ISO form, line breaks shown as "\n".
-std::string shown(const output::CellValue& v) {
-    using output::ValueKind;
+std::string shown(const spreadsheet::CellValue& v) {
+    using spreadsheet::ValueKind;
     switch (v.kind()) {
         case ValueKind::Integer:
-        case ValueKind::Float: return output::formatNumber(v.number());
-        case ValueKind::DateTime: return output::formatDateTime(v.number());
+        case ValueKind::Float: return spreadsheet::formatNumber(v.number());
+        case ValueKind::DateTime: return spreadsheet::formatDateTime(v.number());
         case ValueKind::Boolean: return v.number() != 0 ? "TRUE" : "FALSE";
         case ValueKind::Empty: return {};
         default: {
@@ -43,30 +43,30 @@ int runSheet(const Args& args) {
     }
     const std::string path = absolutePath(files[0]);
     const bool json = args.has("--json");
-    auto read = output::readFirstSheet(path);
+    auto read = spreadsheet::readFirstSheet(path);
     if (!read) {
         std::fprintf(stderr, "%s\n", read.message().c_str());
         if (json) std::printf("%s\n", JsonObject().add("file", path).add("error", read.message()).str().c_str());
         return kExitBadInput;
     }
-    const output::SheetData& sheet = *read;
+    const spreadsheet::SheetData& sheet = *read;
     if (json) {
         std::string cells = "[";
         for (const auto& c : sheet.cells()) {
             JsonObject o;
-            o.add("row", c.row).add("column", c.column).add("ref", output::cellName(c.row, c.column));
-            o.add("kind", output::valueKindName(c.value.kind()));
+            o.add("row", c.row).add("column", c.column).add("ref", spreadsheet::cellName(c.row, c.column));
+            o.add("kind", spreadsheet::valueKindName(c.value.kind()));
             switch (c.value.kind()) {
-                case output::ValueKind::Integer:
-                case output::ValueKind::Float: o.addRaw("value", output::formatNumber(c.value.number())); break;
-                case output::ValueKind::Boolean: o.add("value", c.value.number() != 0); break;
-                case output::ValueKind::DateTime:
-                    o.add("value", output::formatDateTime(c.value.number()));
-                    o.addRaw("serial", output::formatNumber(c.value.number()));
+                case spreadsheet::ValueKind::Integer:
+                case spreadsheet::ValueKind::Float: o.addRaw("value", spreadsheet::formatNumber(c.value.number())); break;
+                case spreadsheet::ValueKind::Boolean: o.add("value", c.value.number() != 0); break;
+                case spreadsheet::ValueKind::DateTime:
+                    o.add("value", spreadsheet::formatDateTime(c.value.number()));
+                    o.addRaw("serial", spreadsheet::formatNumber(c.value.number()));
                     break;
                 default: o.add("value", c.value.text()); break;
             }
-            o.add("text", output::xlsVarToStr(c.value));
+            o.add("text", spreadsheet::xlsVarToStr(c.value));
             cells += (cells.size() > 1 ? "," : "") + o.str();
         }
         cells += "]";
@@ -85,8 +85,8 @@ int runSheet(const Args& args) {
                 sheet.cells().size());
     std::printf("row\tcolumn\tcell\tkind\tvalue\n");
     for (const auto& c : sheet.cells())
-        std::printf("%d\t%d\t%s\t%s\t%s\n", c.row, c.column, output::cellName(c.row, c.column).c_str(),
-                    output::valueKindName(c.value.kind()), shown(c.value).c_str());
+        std::printf("%d\t%d\t%s\t%s\t%s\n", c.row, c.column, spreadsheet::cellName(c.row, c.column).c_str(),
+                    spreadsheet::valueKindName(c.value.kind()), shown(c.value).c_str());
     for (const auto& m : sheet.merges()) std::printf("merged\t%s\n", m.a1().c_str());
     return kExitOk;
 }

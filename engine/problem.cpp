@@ -244,7 +244,7 @@ Problem buildProblem(const model::SchoolModel& m, CustomConditions conditions, H
 Result<Problem> assembleProblem(store::Database& db, const model::SchoolModel& m,
                                 const std::vector<int>& runClasses) {
     try {
-        CustomConditions conditions = LoadMyPaiOpt(db, m);
+        conditions::CustomConditions custom = conditions::LoadMyPaiOpt(db, m);
         HebanGroups heban = loadHebanArr(db);
         std::vector<StoredLesson> stored;
         auto st = db.prepare("SELECT theday, thejie, theban, thetea, theke, ishalf, teshu FROM kechenbd");
@@ -261,7 +261,7 @@ Result<Problem> assembleProblem(store::Database& db, const model::SchoolModel& m
             row.teshu = static_cast<int>(st.integer(6));
             stored.push_back(row);
         }
-        return buildProblem(m, std::move(conditions), std::move(heban), stored, runClasses);
+        return buildProblem(m, std::move(custom), std::move(heban), stored, runClasses);
     } catch (const std::exception& e) {
         return refuse(e.what());
     }

@@ -13,7 +13,7 @@
 #include <vector>
 
 #include "common/result.h"
-#include "engine/custom_conditions.h"
+#include "conditions/custom_conditions.h"
 #include "model/heban_groups.h"
 #include "engine/placement_state.h"
 #include "model/grid.h"
@@ -27,6 +27,9 @@ struct SchoolModel;
 }
 
 namespace karvela::engine {
+
+// The condition tables are read in conditions/; the engine holds them as they are.
+using CustomConditions = conditions::CustomConditions;
 
 // The combined-class groups are the school model's (model/heban_groups.h).
 using model::HebanGroups;

@@ -20,11 +20,11 @@
 #include <string_view>
 #include <vector>
 
-#include "output/sheet_reader.h"
+#include "spreadsheet/sheet_reader.h"
 
 namespace {
 
-using karvela::output::readFirstSheetFromBytes;
+using karvela::spreadsheet::readFirstSheetFromBytes;
 
 const char* const kPartNames[] = {"xl/workbook.xml", "xl/_rels/workbook.xml.rels", "xl/styles.xml",
                                   "xl/sharedStrings.xml", "xl/worksheets/sheet1.xml"};
@@ -90,7 +90,7 @@ extern "C" int LLVMFuzzerTestOneInput(const uint8_t* data, size_t size) {
     if (read) {
         // Touch everything a caller would.
         std::size_t total = 0;
-        for (const auto& c : read->cells()) total += karvela::output::xlsVarToStr(c.value).size();
+        for (const auto& c : read->cells()) total += karvela::spreadsheet::xlsVarToStr(c.value).size();
         for (const auto& m : read->merges()) total += m.a1().size();
         total += read->text(read->lastRow(), read->lastColumn()).size();
         if (total == SIZE_MAX) return 1;

@@ -3,7 +3,7 @@
 
 #include <string>
 
-#include "output/cell_value.h"
+#include "spreadsheet/cell_value.h"
 #include "support/cli_runner.h"
 #include "support/temp_home.h"
 
@@ -26,7 +26,7 @@ TEST(CliSheet, JsonHoldsValuesAndTheTextCallersTake) {
     const auto run = test::runCli({"sheet", "--json", kFixtures + "/sample-excel97.xls"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     // Serials in full, so that a time of day survives.
-    const std::string afternoon = output::formatNumber(output::dateTimeSerial({2024, 9, 1, 13, 10, 0}));
+    const std::string afternoon = spreadsheet::formatNumber(spreadsheet::dateTimeSerial({2024, 9, 1, 13, 10, 0}));
     for (const std::string& part :
          {std::string("\"format\":\"xls\""), std::string("\"sheet\":\"导入数据\""), std::string("\"rows\":8"),
           std::string(R"({"row":3,"column":2,"ref":"B3","kind":"float","value":2.5,"text":"2"})"),

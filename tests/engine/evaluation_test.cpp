@@ -7,7 +7,7 @@
 
 #include "engine/evaluator.h"
 #include "engine/random.h"
-#include "engine/sample_school.h"
+#include "sample/sample_school.h"
 #include "engine_fixture.h"
 
 namespace karvela::engine {
@@ -63,7 +63,7 @@ PlacementState randomState(const Problem& p, Rng& rng) {
 
 TEST(Evaluation, QuickEqualsFullWithoutTheTeacherPairTermOnRandomStates) {
     TempHome home;
-    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 5));
+    ASSERT_TRUE(sample::createSampleSchool(home.path("s.kvx"), sample::SampleSize::Small, 5));
     test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
     const Problem p = school.problem();
     ASSERT_GT(p.conditions.TeaPair.size(), 1u);
@@ -93,7 +93,7 @@ TEST(Evaluation, QuickEqualsFullWithoutTheTeacherPairTermOnRandomStates) {
 
 TEST(Evaluation, RepeatedEvaluationsLeaveNothingBehind) {
     TempHome home;
-    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 2));
+    ASSERT_TRUE(sample::createSampleSchool(home.path("s.kvx"), sample::SampleSize::Small, 2));
     test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
     const Problem p = school.problem();
     Rng rng(7);

@@ -9,7 +9,7 @@
 #include "engine/run_context.h"
 #include "engine/save_pai.h"
 #include "engine/schedule_run.h"
-#include "engine/sample_school.h"
+#include "sample/sample_school.h"
 #include "engine_fixture.h"
 
 namespace karvela::engine {
@@ -42,7 +42,7 @@ TEST(Optimisation, The2025StopVotes) {
 
 TEST(Optimisation, BeforeStopTimeOnlyThePassLimitOrACancelEndsThe2025Edition) {
     TempHome home;
-    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 1));
+    ASSERT_TRUE(sample::createSampleSchool(home.path("s.kvx"), sample::SampleSize::Small, 1));
     test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
     const Problem p = school.problem();
     RunOptions o;
@@ -92,7 +92,7 @@ TEST(Optimisation, MovesTheQuickTestAcceptsAreUndoneWhenTheFullOneCountsMore) {
 // The small sample with classes 3 and 4 kept from an earlier run.
 TEST(Optimisation, LessonsOfClassesOutsideTheRunNeverMove) {
     TempHome home;
-    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 3));
+    ASSERT_TRUE(sample::createSampleSchool(home.path("s.kvx"), sample::SampleSize::Small, 3));
     test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
     {
         const Problem all = school.problem();
@@ -177,7 +177,7 @@ TEST(Optimisation, The2021EditionEndsInAConflictWhenNothingCanMove) {
 
 TEST(Optimisation, ACancelledRunReportsCancelled) {
     TempHome home;
-    ASSERT_TRUE(createSampleSchool(home.path("s.kvx"), SampleSize::Small, 1));
+    ASSERT_TRUE(sample::createSampleSchool(home.path("s.kvx"), sample::SampleSize::Small, 1));
     test::LoadedSchool school = test::openSchool(home.path("s.kvx"));
     const Problem p = school.problem();
     std::atomic<bool> cancel{true};

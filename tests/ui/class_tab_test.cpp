@@ -17,7 +17,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/window_driver.h"
 
-using karvela::app::TabId;
+using karvela::ui_base::TabId;
 using karvela::model::ui::ClassTab;
 using karvela::test::AppFixture;
 using karvela::test::SchoolBuilder;
@@ -26,7 +26,7 @@ using karvela::test::WindowDriver;
 class ClassTabTest : public QObject {
     Q_OBJECT
 private:
-    static ClassTab* tab(AppFixture& f) { return qobject_cast<ClassTab*>(f.window().tabPage(TabId::Ban)); }
+    static ClassTab* tab(AppFixture& f) { return qobject_cast<ClassTab*>(f.window().tabPage(karvela::ui_base::TabId::Ban)); }
     static QStringList shownTree(AppFixture& f) {
         QStringList out;
         auto* model = f.window().findChild<QTreeView*>("lvBanji")->model();
@@ -47,7 +47,7 @@ private slots:
         auto& prompter = f.prompter();
 
         ui.click("btnStep1");
-        QCOMPARE(f.window().visibleTab(), TabId::Ban);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Ban);
         QVERIFY(!ui.find<QToolButton>("btnStep2")->isEnabled());
         QVERIFY(shownTree(f).isEmpty());
 
@@ -83,7 +83,7 @@ private slots:
         QCOMPARE(prompter.last(), std::string("保存完成"));
         QVERIFY(!f.session().DataDirty);
         ui.click("btnCancel");
-        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep2")->isEnabled());
 
         ui.click("btnStep1");
@@ -112,12 +112,12 @@ private slots:
         prompter.answer(karvela::Button::Cancel);
         ui.click("btnCancel");
         QCOMPARE(prompter.last(), std::string("已修改过，是否保存？"));
-        QCOMPARE(f.window().visibleTab(), TabId::Ban);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Ban);
         QCOMPARE(shownTree(f), QStringList({"初一", "  初一2班"}));
         // "不保存(&N)" leaves and the file keeps both classes.
         prompter.answer(karvela::Button::NoSave);
         ui.click("btnCancel");
-        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         ui.click("btnStep1");
         QCOMPARE(shownTree(f), QStringList({"初一", "  初一1班", "  初一2班"}));
 
@@ -133,7 +133,7 @@ private slots:
         prompter.answer(karvela::Button::Save);
         ui.click("btnCancel");
         QVERIFY(prompter.saw("保存完成"));
-        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QCOMPARE(f.session().model().MaxBanID, 1);
         QCOMPARE(f.session().model().BanName[1], std::string("初一2班"));
         QCOMPARE(prompter.unscripted(), 0);
@@ -176,7 +176,7 @@ private slots:
         ui.click("btnSave");
         QCOMPARE(f.prompter().last(), std::string("请填好年级名称"));
         QVERIFY(f.session().DataDirty);
-        QCOMPARE(f.window().visibleTab(), TabId::Ban);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Ban);
         auto* tree = ui.find<QTreeView>("lvBanji");
         QCOMPARE(tree->currentIndex(), tree->model()->index(1, 0));
         QVERIFY(qobject_cast<QLineEdit*>(QApplication::focusWidget()));

@@ -8,8 +8,8 @@
 #include <QTreeWidget>
 
 #include "app/data_file_panel.h"
-#include "app/desktop.h"
-#include "app/ini_settings.h"
+#include "ui_base/desktop.h"
+#include "ui_base/ini_settings.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "session/data_file_manager.h"
@@ -103,7 +103,7 @@ void DataManageTest::switchingToAFileWithUsers() {
     // The only user of a file is an operator.
     QCOMPARE(child<QLabel>(*app->window, "lblUser")->text(), QString("教务处（操作员）"));
     QVERIFY(app->window->windowTitle().endsWith("(" + b + ")"));
-    QCOMPARE(app::LoadIni().recentFiles.value(0), b);
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), b);
     QCOMPARE(prompter->unscripted(), 0);
 }
 
@@ -176,7 +176,7 @@ void DataManageTest::openButton() {
     QCOMPARE(QString::fromStdString(app->session->currentFile()), b);
     QCOMPARE(header(a), HeaderKind::Signed);
     QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), b);
-    QCOMPARE(app::LoadIni().recentFiles, QStringList({b, a}));
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles, QStringList({b, a}));
     QVERIFY(!app->window->forcedExit);
     QCOMPARE(prompter->unscripted(), 0);
 }

@@ -12,7 +12,7 @@
 #include "app/data_context.h"
 #include "app/data_file_panel.h"
 #include "app/history_window.h"
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "session/session.h"
@@ -118,8 +118,8 @@ void HistoryWindowTest::openingACopyAsTemporaryDataAndThrowingItAway() {
     QVERIFY(app->window->close());
     QCOMPARE(prompter->records().front().title, std::string("保存临时数据吗"));
     QVERIFY(!store::fileExists(temp));
-    QVERIFY(!app::LoadIni().recentFiles.contains(QString::fromStdString(temp)));
-    QCOMPARE(app::LoadIni().recentFiles.value(0), QString::fromStdString(a));
+    QVERIFY(!karvela::ui_base::LoadIni().recentFiles.contains(QString::fromStdString(temp)));
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), QString::fromStdString(a));
     QVERIFY(store::fileExists(old[0]));
     QCOMPARE(prompter->unscripted(), 0);
 }
@@ -150,7 +150,7 @@ void HistoryWindowTest::keepingTemporaryDataUnderANewName() {
     QCOMPARE(c.context.backups().saveHistoryBack(), 2);
     QVERIFY(!store::fileExists(temp));
     QCOMPARE(store::readHeaderKind(home.path("留下.kvx")), store::HeaderKind::Signed);
-    QCOMPARE(app::LoadIni().recentFiles.value(0), QString::fromStdString(home.path("留下.kvx")));
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), QString::fromStdString(home.path("留下.kvx")));
     QCOMPARE(c.prompter.unscripted(), 0);
 }
 
@@ -202,7 +202,7 @@ void HistoryWindowTest::theNumberOfCopiesKept() {
     click(window, "btnSetting");
     QCOMPARE(seen, (std::vector<std::string>{"请输入有效的数字", "备份数量多一些，这样才可以起到备份的作用（不要小于10）",
                                              "数量不要大于500，以免浪费磁盘空间"}));
-    QCOMPARE(app::LoadIni().autoBackNum, 10);
+    QCOMPARE(karvela::ui_base::LoadIni().autoBackNum, 10);
     QCOMPARE(c.context.backups().autoBackNum, 10);
     // The list shows at most that many.
     QCOMPARE(child<QTreeWidget>(window, "lvHistory")->topLevelItemCount(), 10);

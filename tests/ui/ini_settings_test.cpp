@@ -1,10 +1,10 @@
 // The settings file: defaults, bounds, bare names for files in the home folder,
-// and what SaveIni rewrites.
+// and what karvela::ui_base::SaveIni rewrites.
 #include <QSettings>
 #include <QTest>
 
-#include "app/app_paths.h"
-#include "app/ini_settings.h"
+#include "ui_base/app_paths.h"
+#include "ui_base/ini_settings.h"
 #include "support/temp_home.h"
 
 using namespace karvela;
@@ -14,7 +14,7 @@ class IniSettingsTest : public QObject {
 private slots:
     void defaultsWhenTheFileIsMissing() {
         test::TempHome home;
-        const auto s = app::LoadIni();
+        const auto s = karvela::ui_base::LoadIni();
         QVERIFY(s.windowMaximized);
         QCOMPARE(s.KTmpHi, 25);
         QCOMPARE(s.MnKbWi, 40);
@@ -22,13 +22,13 @@ private slots:
         QCOMPARE(s.KjWindowSize, 2);
         QCOMPARE(s.autoBackNum, 100);
         QCOMPARE(s.KbAllType, 2);
-        QCOMPARE(s.recentFiles, QStringList{app::AppPaths::inHome("db.dat")});
+        QCOMPARE(s.recentFiles, QStringList{karvela::ui_base::AppPaths::inHome("db.dat")});
     }
 
     void boundsBareNamesAndTheOddKeySpelling() {
         test::TempHome home;
         {
-            QSettings ini(app::iniPath(), QSettings::IniFormat);
+            QSettings ini(karvela::ui_base::iniPath(), QSettings::IniFormat);
             ini.setValue("KbHW/KTmpHi", 75);
             ini.setValue("KbHW/MnKbWi", 95);
             ini.setValue("paper/papersideB", 12);
@@ -38,48 +38,48 @@ private slots:
             ini.setValue("history_dat/file2", "");
             ini.setValue("history_dat/file3", "after-the-gap.kvx");
         }
-        const auto s = app::LoadIni();
+        const auto s = karvela::ui_base::LoadIni();
         QCOMPARE(s.KTmpHi, 60);
         QCOMPARE(s.MnKbWi, 90);
         QCOMPARE(s.paperSideB, 12);
         QCOMPARE(s.recentFiles,
-                 (QStringList{app::AppPaths::inHome("本学期.kvx"), QString("/srv/share/上学期.kvx")}));
+                 (QStringList{karvela::ui_base::AppPaths::inHome("本学期.kvx"), QString("/srv/share/上学期.kvx")}));
     }
 
     void theDataFileKeyIsUsedWhenTheListIsEmpty() {
         test::TempHome home;
         {
-            QSettings ini(app::iniPath(), QSettings::IniFormat);
+            QSettings ini(karvela::ui_base::iniPath(), QSettings::IniFormat);
             ini.setValue("DataFile/DataFilePathName", "旧数据.kvx");
         }
-        QCOMPARE(app::LoadIni().recentFiles, QStringList{app::AppPaths::inHome("旧数据.kvx")});
+        QCOMPARE(karvela::ui_base::LoadIni().recentFiles, QStringList{karvela::ui_base::AppPaths::inHome("旧数据.kvx")});
     }
 
     void saveRewritesTheTimetableSectionAndWritesPathsOnlyWhenValid() {
         test::TempHome home;
         {
-            QSettings ini(app::iniPath(), QSettings::IniFormat);
+            QSettings ini(karvela::ui_base::iniPath(), QSettings::IniFormat);
             ini.setValue("Kebiao/stale", 1);
         }
-        app::IniSettings s;
-        s.recentFiles = {app::AppPaths::inHome("a.kvx"), "/elsewhere/b.kvx"};
+        karvela::ui_base::IniSettings s;
+        s.recentFiles = {karvela::ui_base::AppPaths::inHome("a.kvx"), "/elsewhere/b.kvx"};
         s.KTmpHi = 8;  // too small to be written
         s.pathsValid = false;
-        app::SaveIni(s);
+        karvela::ui_base::SaveIni(s);
         {
-            QSettings ini(app::iniPath(), QSettings::IniFormat);
+            QSettings ini(karvela::ui_base::iniPath(), QSettings::IniFormat);
             QVERIFY(!ini.contains("Kebiao/stale"));
             QVERIFY(!ini.contains("history_dat/file0"));
             QVERIFY(!ini.contains("KbHW/KTmpHi"));
             QCOMPARE(ini.value("paper/papersideB").toInt(), 30);
         }
         s.pathsValid = true;
-        app::SavePathIni(s);
-        QSettings ini(app::iniPath(), QSettings::IniFormat);
+        karvela::ui_base::SavePathIni(s);
+        QSettings ini(karvela::ui_base::iniPath(), QSettings::IniFormat);
         QCOMPARE(ini.value("history_dat/file0").toString(), QString("a.kvx"));
         QCOMPARE(ini.value("history_dat/file1").toString(), QString("/elsewhere/b.kvx"));
         QCOMPARE(ini.value("history_dat/file2").toString(), QString());
-        QCOMPARE(app::LoadIni().recentFiles, s.recentFiles);
+        QCOMPARE(karvela::ui_base::LoadIni().recentFiles, s.recentFiles);
     }
 };
 

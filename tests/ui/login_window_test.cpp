@@ -10,7 +10,7 @@
 
 #include "app/data_context.h"
 #include "app/data_file_panel.h"
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "session/data_file_manager.h"
@@ -92,7 +92,7 @@ void LoginWindowTest::startCountsDownAndOpensTheLastFile() {
     QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), file);
     // The open made the automatic history copy and wrote the recent files.
     QCOMPARE(store::HistoryCopies::list(file.toStdString()).size(), std::size_t(1));
-    QCOMPARE(app::LoadIni().recentFiles.value(0), file);
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), file);
     QCOMPARE(prompter->unscripted(), 0);
 }
 
@@ -227,7 +227,7 @@ void LoginWindowTest::fileCommands() {
     QCOMPARE(login.panel()->selectedPath(), copy);
     QCOMPARE(list->topLevelItemCount(), 3);
     // The recent files went to info.ini at once.
-    QCOMPARE(app::LoadIni().recentFiles.size(), 3);
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.size(), 3);
 
     // "移除该文件记录" on the selection.
     login.panel()->selectPath(b);
@@ -243,7 +243,7 @@ void LoginWindowTest::fileCommands() {
     child<QPushButton>(login, "btnClearList")->click();
     QCOMPARE(list->topLevelItemCount(), 0);
     QCOMPARE(l.prompter.records().back().title, std::string("清空文件列表（打开过的历史记录）"));
-    QVERIFY(app::LoadIni().recentFiles.value(0) != a);
+    QVERIFY(karvela::ui_base::LoadIni().recentFiles.value(0) != a);
 
     // "浏览(&O)..." opens the chosen file.
     l.prompter.answerFile(a.toStdString());

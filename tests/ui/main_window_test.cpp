@@ -9,8 +9,8 @@
 #include <QTest>
 #include <QToolButton>
 
-#include "app/desktop.h"
-#include "app/ini_settings.h"
+#include "ui_base/desktop.h"
+#include "ui_base/ini_settings.h"
 #include "store/data_file.h"
 #include "store/database.h"
 #include "support/school_builder.h"
@@ -20,7 +20,7 @@ using namespace karvela;
 using karvela::test::AppFixture;
 
 // A tab's logic that records what the window asks of it.
-struct RecordingTab : app::EditorTab {
+struct RecordingTab : karvela::ui_base::EditorTab {
     int entered = 0, saved = 0, left = 0;
     bool saveSucceeds = true;
     void enter() override { ++entered; }
@@ -91,9 +91,9 @@ private slots:
             QVERIFY2(find<QToolButton>(w, step)->isEnabled(), step);
         QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("说明：未排课，点击“开始排课”进行自动排课。"));
         // Files in the home folder are remembered by their bare name.
-        const auto ini = app::LoadIni();
+        const auto ini = karvela::ui_base::LoadIni();
         QCOMPARE(ini.recentFiles.value(0), QString::fromStdString(file));
-        QSettings raw(app::iniPath(), QSettings::IniFormat);
+        QSettings raw(karvela::ui_base::iniPath(), QSettings::IniFormat);
         QCOMPARE(raw.value("history_dat/file0").toString(), QString("初二下学期.kvx"));
     }
 
@@ -103,7 +103,7 @@ private slots:
         auto& w = f.window();
         w.show();
         QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
-        QCOMPARE(w.visibleTab(), app::TabId::Ban);
+        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Ban);
         QVERIFY(find<QPushButton>(w, "btnSave")->isVisible());
         QVERIFY(find<QPushButton>(w, "btnCancel")->isVisible());
         QVERIFY(!find<QPushButton>(w, "btnClose")->isVisible());
@@ -114,11 +114,11 @@ private slots:
         QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
         QCOMPARE(f.prompter().records().back().title, std::string("是否保存"));
         QCOMPARE(f.prompter().last(), std::string("已修改过，是否保存？"));
-        QCOMPARE(w.visibleTab(), app::TabId::Ban);
+        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Ban);
 
         f.prompter().answer(Button::NoSave);
         QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
-        QCOMPARE(w.visibleTab(), app::TabId::Home);
+        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(!f.session().DataDirty);
         QVERIFY(find<QPushButton>(w, "btnClose")->isVisible());
     }
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(f.start());
         auto& w = f.window();
         RecordingTab tab;
-        w.setEditorTab(app::TabId::Ban, new QWidget, &tab);
+        w.setEditorTab(karvela::ui_base::TabId::Ban, new QWidget, &tab);
         w.show();
         w.activateWindow();
         QVERIFY(QTest::qWaitForWindowActive(&w));
@@ -160,15 +160,15 @@ private slots:
         QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
         QCOMPARE(tab.saved, 3);
         QCOMPARE(tab.left, 1);
-        QCOMPARE(w.visibleTab(), app::TabId::Home);
+        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Home);
     }
 
     void helpOpensThePageOfTheVisibleTab() {
         AppFixture f;
         QVERIFY(f.start());
         QUrl opened;
-        auto saved = app::desktop().openUrl;
-        app::desktop().openUrl = [&](const QUrl& url) { opened = url; };
+        auto saved = karvela::ui_base::desktop().openUrl;
+        karvela::ui_base::desktop().openUrl = [&](const QUrl& url) { opened = url; };
         auto& w = f.window();
         w.show();
         w.activateWindow();
@@ -179,7 +179,7 @@ private slots:
         QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(opened.fileName(), QString("1.html"));
-        app::desktop().openUrl = saved;
+        karvela::ui_base::desktop().openUrl = saved;
     }
 
     void closingWithUnsavedChangesCanBeCancelled() {
@@ -209,7 +209,7 @@ private slots:
         f.prompter().answer(Button::Ok);
         QVERIFY(w.close());
         QCOMPARE(store::readHeaderKind(f.home.path("db.dat")), store::HeaderKind::Signed);
-        QSettings raw(app::iniPath(), QSettings::IniFormat);
+        QSettings raw(karvela::ui_base::iniPath(), QSettings::IniFormat);
         QCOMPARE(raw.value("history_dat/file0").toString(), QString("db.dat"));
         QVERIFY(raw.contains("paper/papersideB"));
         QVERIFY(raw.contains("Kebiao/show1"));

@@ -23,7 +23,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/window_driver.h"
 
-using karvela::app::TabId;
+using karvela::ui_base::TabId;
 using karvela::model::ui::SubjectGridModel;
 using karvela::model::ui::SubjectTab;
 using karvela::test::AppFixture;
@@ -34,7 +34,7 @@ using Kind = SubjectGridModel::ColumnKind;
 class SubjectTabTest : public QObject {
     Q_OBJECT
 private:
-    static SubjectTab* tab(AppFixture& f) { return qobject_cast<SubjectTab*>(f.window().tabPage(TabId::Kemu)); }
+    static SubjectTab* tab(AppFixture& f) { return qobject_cast<SubjectTab*>(f.window().tabPage(karvela::ui_base::TabId::Kemu)); }
     static int gradeColumn(SubjectGridModel* model, int jiid) {
         for (int c = 0; c < model->columnCount(); ++c)
             if (model->column(c).kind == Kind::Grade && model->column(c).id == jiid) return c;
@@ -67,7 +67,7 @@ private slots:
         auto& prompter = f.prompter();
 
         ui.click("btnStep3");
-        QCOMPARE(f.window().visibleTab(), TabId::Kemu);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Kemu);
         auto* lvKe = ui.find<QTableView>("lvKe");
         auto* grid = tab(f)->gridModel();
         const int grade1 = gradeColumn(grid, 1), grade2 = gradeColumn(grid, 2);
@@ -128,7 +128,7 @@ private slots:
         QVERIFY(!f.session().DataDirty);
 
         ui.click("btnCancel");
-        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep4")->isEnabled());
 
         ui.click("btnStep3");

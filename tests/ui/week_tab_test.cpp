@@ -22,7 +22,7 @@
 #include "support/ui/app_fixture.h"
 #include "support/ui/window_driver.h"
 
-using karvela::app::TabId;
+using karvela::ui_base::TabId;
 using karvela::model::ui::WeekGridModel;
 using karvela::model::ui::WeekTab;
 using karvela::test::AppFixture;
@@ -32,7 +32,7 @@ using karvela::test::WindowDriver;
 class WeekTabTest : public QObject {
     Q_OBJECT
 private:
-    static WeekTab* tab(AppFixture& f) { return qobject_cast<WeekTab*>(f.window().tabPage(TabId::KeJie)); }
+    static WeekTab* tab(AppFixture& f) { return qobject_cast<WeekTab*>(f.window().tabPage(karvela::ui_base::TabId::KeJie)); }
     static QString slotText(AppFixture& f, int weekday, int period) {
         return tab(f)->gridModel()->slotIndex(weekday, period).data().toString();
     }
@@ -63,7 +63,7 @@ private slots:
         auto& prompter = f.prompter();
 
         ui.click("btnStep2");
-        QCOMPARE(f.window().visibleTab(), TabId::KeJie);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::KeJie);
         for (int w = 1; w <= 7; ++w)
             QCOMPARE(ui.find<QCheckBox>(qPrintable(QString("chkDay%1").arg(w)))->isChecked(), w <= 5);
         auto* evening = ui.find<QSpinBox>("edtJie3");
@@ -126,7 +126,7 @@ private slots:
         ui.click("btnSave");
         QCOMPARE(prompter.last(), std::string("保存完成"));
         ui.click("btnCancel");
-        QCOMPARE(f.window().visibleTab(), TabId::Home);
+        QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep3")->isEnabled());
 
         ui.click("btnStep2");

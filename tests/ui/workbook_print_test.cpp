@@ -5,14 +5,14 @@
 #include <QTemporaryDir>
 #include <QtTest>
 
-#include "app/desktop.h"
-#include "output/ui/workbook_print.h"
-#include "output/ui/workbook_save.h"
+#include "ui_base/desktop.h"
+#include "ui_base/workbook_print.h"
+#include "ui_base/workbook_save.h"
 #include "support/scripted_prompter.h"
 
-using karvela::output::Workbook;
+using karvela::spreadsheet::Workbook;
 using karvela::test::ScriptedPrompter;
-namespace ui = karvela::output::ui;
+namespace ui = karvela::ui_base;
 
 namespace {
 
@@ -74,7 +74,7 @@ private slots:
         QVERIFY(book.saveAs(file.toStdString()));
 
         ScriptedPrompter prompter;
-        QCOMPARE(ui::printWorkbook(file, prompter, kTitle, kText), printed);
+        QCOMPARE(karvela::ui_base::printWorkbook(file, prompter, kTitle, kText), printed);
         if (printed) {
             QVERIFY(prompter.records().empty());
             QCOMPARE(recordedArgs(dir.path()), (QStringList{"--headless", "--norestore", "-p", file}));
@@ -93,7 +93,7 @@ private slots:
         ui::printing().officeProgram = [&] { return program; };
         ui::printing().hasPrinter = [] { return true; };
         ScriptedPrompter prompter;
-        QVERIFY(!ui::printWorkbook(dir.path() + "/gone.xlsx", prompter, kTitle, kText));
+        QVERIFY(!karvela::ui_base::printWorkbook(dir.path() + "/gone.xlsx", prompter, kTitle, kText));
         QVERIFY(recordedArgs(dir.path()).isEmpty());
         QVERIFY(prompter.saw(kText));
     }
@@ -115,27 +115,27 @@ private slots:
     void savesAndShowsTheFile() {
         QTemporaryDir dir;
         QString shown;
-        auto oldShow = karvela::app::desktop().showInFileManager;
-        karvela::app::desktop().showInFileManager = [&](const QString& p) { shown = p; };
+        auto oldShow = karvela::ui_base::desktop().showInFileManager;
+        karvela::ui_base::desktop().showInFileManager = [&](const QString& p) { shown = p; };
         Workbook book;
         book.addSheet().cell(1, 1).setText("导出");
         ScriptedPrompter prompter;
 
         const QString file = dir.path() + "/总课程表.xlsx";
-        QVERIFY(ui::saveWorkbookAndShow(book, file, prompter, "导出", "无法正常导出。"));
+        QVERIFY(karvela::ui_base::saveWorkbookAndShow(book, file, prompter, "导出", "无法正常导出。"));
         QCOMPARE(shown, file);
         QVERIFY(QFile::exists(file));
         QVERIFY(prompter.records().empty());
 
         shown.clear();
-        QVERIFY(!ui::saveWorkbookAndShow(book, dir.path() + "/没有/x.xlsx", prompter, "导出", "无法正常导出。"));
+        QVERIFY(!karvela::ui_base::saveWorkbookAndShow(book, dir.path() + "/没有/x.xlsx", prompter, "导出", "无法正常导出。"));
         QVERIFY(shown.isEmpty());
         QCOMPARE(QString::fromStdString(prompter.last()), QString("无法正常导出。"));
-        karvela::app::desktop().showInFileManager = oldShow;
+        karvela::ui_base::desktop().showInFileManager = oldShow;
     }
 
 private:
-    ui::PrintHandlers saved_;
+    karvela::ui_base::PrintHandlers saved_;
 };
 
 QTEST_MAIN(WorkbookPrintTest)

@@ -6,7 +6,7 @@
 
 #include <QWidget>
 
-#include "app/editor_tab.h"
+#include "ui_base/editor_tab.h"
 #include "model/editors/class_editor.h"
 
 class QLabel;
@@ -22,7 +22,7 @@ namespace karvela::model::ui {
 
 class ClassListModel;
 
-class ClassTab : public QWidget, public app::EditorTab {
+class ClassTab : public QWidget, public ui_base::EditorTab {
     Q_OBJECT
 public:
     explicit ClassTab(session::Session& session, QWidget* parent = nullptr);

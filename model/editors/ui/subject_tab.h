@@ -8,7 +8,7 @@
 #include <QWidget>
 #include <functional>
 
-#include "app/editor_tab.h"
+#include "ui_base/editor_tab.h"
 #include "model/editors/subject_editor.h"
 
 class QComboBox;
@@ -24,7 +24,7 @@ namespace karvela::model::ui {
 class SubjectGridModel;
 class SubjectTotalsModel;
 
-class SubjectTab : public QWidget, public app::EditorTab {
+class SubjectTab : public QWidget, public ui_base::EditorTab {
     Q_OBJECT
 public:
     explicit SubjectTab(session::Session& session, QWidget* parent = nullptr);

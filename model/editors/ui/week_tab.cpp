@@ -16,7 +16,7 @@
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "model/editors/ui/period_time_dialog.h"
 #include "model/editors/ui/public_time_dialog.h"
 #include "model/editors/ui/week_grid_model.h"
@@ -38,7 +38,7 @@ int scopeKey(WeekScope s) { return static_cast<int>(s.kind) * 100000 + s.index; 
 WeekScope scopeFromKey(int key) { return {static_cast<WeekScope::Kind>(key / 100000), key % 100000}; }
 }  // namespace
 
-WeekTab::WeekTab(session::Session& session, app::IniSettings& ini, QWidget* parent)
+WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent)
     : QWidget(parent), session_(session), ini_(ini), editor_(session.prompter()) {
     editor_.onModified = [this] { session_.DataDirty = true; };
 

@@ -7,7 +7,7 @@
 #include <QWidget>
 #include <array>
 
-#include "app/editor_tab.h"
+#include "ui_base/editor_tab.h"
 #include "model/editors/week_editor.h"
 
 class QCheckBox;
@@ -16,7 +16,7 @@ class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
 
-namespace karvela::app {
+namespace karvela::ui_base {
 struct IniSettings;
 }
 namespace karvela::session {
@@ -27,12 +27,12 @@ namespace karvela::model::ui {
 
 class WeekGridModel;
 
-class WeekTab : public QWidget, public app::EditorTab {
+class WeekTab : public QWidget, public ui_base::EditorTab {
     Q_OBJECT
 public:
     static constexpr int kMinZoom = 1, kMaxZoom = 5;
 
-    WeekTab(session::Session& session, app::IniSettings& ini, QWidget* parent = nullptr);
+    WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent = nullptr);
 
     void enter() override;
     bool save() override;
@@ -62,7 +62,7 @@ private:
     void scopeChosen(QTreeWidgetItem* item);
 
     session::Session& session_;
-    app::IniSettings& ini_;
+    ui_base::IniSettings& ini_;
     WeekEditor editor_;
     WeekGridModel* model_;
     std::array<QCheckBox*, 8> chkDay_{};

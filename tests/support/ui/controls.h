@@ -13,8 +13,8 @@
 #include <vector>
 
 #include "app/data_context.h"
-#include "app/desktop.h"
-#include "app/ini_settings.h"
+#include "ui_base/desktop.h"
+#include "ui_base/ini_settings.h"
 #include "session/session.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
@@ -39,7 +39,7 @@ QString schoolWithUsers(TempHome& home, const std::string& name,
 struct DataContextFixture {
     ScriptedPrompter prompter;
     session::Session session;
-    app::IniSettings ini;
+    ui_base::IniSettings ini;
     app::DataContext context;
     explicit DataContextFixture(TempHome& home, const QStringList& recentFiles = {});
 };
@@ -47,11 +47,11 @@ struct DataContextFixture {
 // Records what would have been shown in the file manager.
 struct FileManagerSpy {
     QStringList shown;
-    std::function<void(const QString&)> saved = app::desktop().showInFileManager;
+    std::function<void(const QString&)> saved = ui_base::desktop().showInFileManager;
     FileManagerSpy() {
-        app::desktop().showInFileManager = [this](const QString& p) { shown << p; };
+        ui_base::desktop().showInFileManager = [this](const QString& p) { shown << p; };
     }
-    ~FileManagerSpy() { app::desktop().showInFileManager = saved; }
+    ~FileManagerSpy() { ui_base::desktop().showInFileManager = saved; }
 };
 
 }  // namespace karvela::test

@@ -5,7 +5,7 @@
 #include <QTest>
 #include <QTimer>
 
-#include "app/ini_settings.h"
+#include "ui_base/ini_settings.h"
 #include "app/login_window.h"
 #include "support/scripted_prompter.h"
 #include "support/ui/app_fixture.h"
@@ -35,10 +35,10 @@ void whenModal(std::function<void(QDialog*)> action) {
 }
 
 void writeRecentFiles(const QStringList& files) {
-    app::IniSettings ini = app::LoadIni();
+    ui_base::IniSettings ini = ui_base::LoadIni();
     ini.recentFiles = files;
     ini.pathsValid = true;
-    app::SavePathIni(ini);
+    ui_base::SavePathIni(ini);
 }
 
 std::unique_ptr<app::Application> startLoggedIn(const QStringList& files, ScriptedPrompter*& prompter) {

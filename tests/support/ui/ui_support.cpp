@@ -24,7 +24,7 @@ QString schoolWithUsers(TempHome& home, const std::string& name,
 }
 
 DataContextFixture::DataContextFixture(TempHome& home, const QStringList& recentFiles)
-    : session(prompter, home.dir()), ini(app::LoadIni()), context(session, ini) {
+    : session(prompter, home.dir()), ini(ui_base::LoadIni()), context(session, ini) {
     std::vector<std::string> paths;
     for (const auto& f : recentFiles) paths.push_back(f.toStdString());
     session.recentFiles.assign(paths);
