@@ -42,7 +42,7 @@ Optimisation2021End Optimiser2021::run() {
     int64_t fruitless = 0;
     std::string label;
     for (;;) {
-        // 1.
+        // 1. Stop when finished, cancelled or fruitless for too long.
         if (improved && H >= maxFails) return Optimisation2021End::Finished;
         if (c.cancelled()) return Optimisation2021End::Cancelled;
         if (fruitless > kFruitlessTriesPerFail * (maxFails + 1)) return Optimisation2021End::Finished;

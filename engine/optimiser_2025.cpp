@@ -185,7 +185,7 @@ bool Optimiser2025::tryPut(int R, int mode, int a2, int C, int J, int C0, int de
 }
 
 int Optimiser2025::PaiChn2024(int R, int C0, int mode, int depth) {
-    // 1.
+    // 1. Count the move; too deep or a class that is not scheduled ends here.
     ++ctx_.moves;
     if (depth > kMaxDepth || p_.BanNotPai[p_.RenkeBan[R]]) return 0;
     Level& L = levels_[depth];

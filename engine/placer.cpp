@@ -102,7 +102,7 @@ void Placer::takeOut(int32_t* xA, int32_t* x2A, int x, int J) const {
 }
 
 int Placer::PaiRenke(int32_t* rA, int32_t* r2A, int R, const int32_t* NotJ, int depth) {
-    // 1.
+    // 1. Too deep: give up on this branch.
     if (depth > PaiDepth || depth >= kLevels) return kNotPossible;
     Level& L = levels_[depth];
     const int S = p_.S, b = p_.RenkeBan[R];
@@ -131,7 +131,7 @@ int Placer::PaiRenke(int32_t* rA, int32_t* r2A, int R, const int32_t* NotJ, int 
     };
     const int placedR = placedOf(R);
     if (placedR >= p_.RenkeJieshu[R]) return kNothingLeft;
-    // 5.
+    // 5. Fewer than six tenths left: this is a half lesson.
     const bool half = p_.RenkeJieshu[R] - placedR < 6;
     // 6. Free slots of the class.
     bool anyFree = false;
@@ -417,7 +417,7 @@ int Placer::firstPhase(PlacementState& state, const std::atomic<bool>* cancel, c
             res = PaiRenke(rA, r2A, picked, zeroNotJ_.data(), 0);
         }
         if (res == kPlaced) {
-            // 5.
+            // 5. Count what is placed and report each new tenth of the way.
             placedTotal = state.recountPaied(p);
             const int percent = p.NeedTotal > 0 ? static_cast<int>(placedTotal * 10 / p.NeedTotal) : 10;
             if (percent != shownPercent) {

@@ -124,7 +124,7 @@ void LoadDayBanJi(Database& db, SchoolModel& m) {
             if (!m.GudinKe(b, j).empty()) --free;
         m.ClassSlotsFree[b] = free;
     }
-    // 10.
+    // The slot maps follow the week just read.
     JieAtWhere(m);
 }
 
