@@ -76,10 +76,7 @@ MainWindow::MainWindow(session::Session& session, ui_base::IniSettings& ini, Pro
     setObjectName("Form1");
     setWindowTitle("Karvela");
     buildUi();
-    // tmr1 keeps the floating cell editors of the editors aligned with their row;
-    // the editors connect to it. tmrChkVer belongs to the version check.
-    tmr1_.setInterval(100);
-    tmr1_.setObjectName("tmr1");
+    // tmrChkVer belongs to the version check.
     tmrChkVer_.setObjectName("tmrChkVer");
     showOnly(ui_base::TabId::Home);
 }
@@ -400,13 +397,10 @@ QUrl MainWindow::helpUrl() const { return QUrl::fromLocalFile(ui_base::AppPaths:
 void MainWindow::showHelp() { ui_base::openUrl(helpUrl()); }
 
 void MainWindow::closeEvent(QCloseEvent* event) {
-    const bool tmr1Was = tmr1_.isActive();
     const bool chkVerWas = tmrChkVer_.isActive();
-    tmr1_.stop();
     tmrChkVer_.stop();
     closingInProgress_ = true;
     auto refuse = [&] {
-        if (tmr1Was) tmr1_.start();
         if (chkVerWas) tmrChkVer_.start();
         closingInProgress_ = false;
         event->ignore();

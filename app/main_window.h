@@ -58,7 +58,6 @@ public:
     // The caption shown for a temporary timetable on the timetable tabs (help page "22").
     bool temporaryTimetableOpen = false;
 
-    QTimer* tmr1() { return &tmr1_; }
     QTimer* tmrChkVer() { return &tmrChkVer_; }
     bool closingInProgress() const { return closingInProgress_; }
 
@@ -110,7 +109,6 @@ private:
     QPushButton* btnClose_ = nullptr;
     QPushButton* btnHelp_ = nullptr;
 
-    QTimer tmr1_;
     QTimer tmrChkVer_;
     bool closingInProgress_ = false;
 };

@@ -66,6 +66,7 @@ protected:
         if (withDays) b.lesson(1, 1, 1, 1, 1).lesson(1, 2, 2, 1, 1).fixedFree(1, 5, 7, "班会");
         const std::string f = b.finish();
         session = std::make_unique<Session>(prompter, home.dir());
+        prompter.answer(Button::No);  // leave the short names empty
         ASSERT_EQ(session->loadDataFile(f), f);
         prompter.clear();
     }

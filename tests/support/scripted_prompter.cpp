@@ -1,8 +1,29 @@
 #include "support/scripted_prompter.h"
 
+#include <gtest/gtest.h>
+
 #include <algorithm>
 
 namespace karvela::test {
+
+namespace {
+ScriptedPrompter::FailureReporter& reporter() {
+    static ScriptedPrompter::FailureReporter r = [](const std::string& what) { ADD_FAILURE() << what; };
+    return r;
+}
+}  // namespace
+
+void ScriptedPrompter::setFailureReporter(FailureReporter r) { reporter() = std::move(r); }
+
+void ScriptedPrompter::unscriptedQuestion(const std::string& what) {
+    ++unscripted_;
+    reporter()("ScriptedPrompter: " + what);
+}
+
+void ScriptedPrompter::checkAllAnswersTaken() const {
+    if (pendingAnswers() != 0)
+        reporter()("ScriptedPrompter: " + std::to_string(pendingAnswers()) + " scripted answer(s) never asked for");
+}
 
 ScriptedPrompter& ScriptedPrompter::answer(Button b) {
     buttons_.push_back(b);
@@ -25,12 +46,13 @@ Button ScriptedPrompter::ask(const std::string& title, const std::string& text, 
                              Button defaultButton) {
     records_.push_back({PromptRecord::Ask, title, text});
     if (buttons_.empty()) {
-        ++unscripted_;
+        unscriptedQuestion("no answer scripted for the question \"" + text + "\"");
         return defaultButton;
     }
     Button b = buttons_.front();
     buttons_.pop_front();
-    if (std::find(buttons.begin(), buttons.end(), b) == buttons.end()) ++unscripted_;
+    if (std::find(buttons.begin(), buttons.end(), b) == buttons.end())
+        unscriptedQuestion("the scripted answer is not a button of \"" + text + "\"");
     return b;
 }
 
@@ -38,7 +60,7 @@ std::optional<std::string> ScriptedPrompter::askText(const std::string& title, c
                                                      const std::string&) {
     records_.push_back({PromptRecord::AskText, title, prompt});
     if (texts_.empty()) {
-        ++unscripted_;
+        unscriptedQuestion("no text scripted for \"" + prompt + "\"");
         return std::nullopt;
     }
     auto t = texts_.front();
@@ -50,7 +72,7 @@ std::optional<std::string> ScriptedPrompter::chooseFile(const std::string& title
                                                         const std::string&) {
     records_.push_back({PromptRecord::ChooseFile, title, ""});
     if (files_.empty()) {
-        ++unscripted_;
+        unscriptedQuestion("no file scripted for \"" + title + "\"");
         return std::nullopt;
     }
     auto f = files_.front();

@@ -188,12 +188,10 @@ private slots:
         auto& w = f.window();
         w.show();
         QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
-        w.tmr1()->start();
         f.session().DataDirty = true;
         f.prompter().answer(Button::Cancel);
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());
-        QVERIFY(w.tmr1()->isActive());
         QVERIFY(!w.closingInProgress());
         QCOMPARE(store::readHeaderKind(f.home.path("db.dat")), store::HeaderKind::Sqlite);
     }

@@ -20,6 +20,15 @@ bool logInToFirstFile(app::FrmLogin& login);
 
 class AppFixture {
 public:
+    AppFixture() = default;
+    AppFixture(const AppFixture&) = delete;
+    AppFixture& operator=(const AppFixture&) = delete;
+    // Teardown: every scripted answer must have been asked for.
+    ~AppFixture() {
+        app.reset();
+        prompter_->checkAllAnswersTaken();
+    }
+
     // Starts the program through the login window (logInToFirstFile); false when
     // it ended at once.
     bool start(const QString& fileArgument = {}) {
