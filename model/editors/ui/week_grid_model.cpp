@@ -246,6 +246,7 @@ QVariant WeekGridModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags WeekGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
     const Cell cell = cellAt(index);
     if (cell.kind == Cell::Slot) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;
