@@ -1,13 +1,13 @@
 #include "model/editors/class_editor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <map>
 #include <set>
 
 #include "common/prompter.h"
 #include "common/text.h"
 #include "model/editors/combined_class_repair.h"
-#include "model/editors/editor_save.h"
 #include "store/database.h"
 
 namespace karvela::model {
@@ -24,31 +24,181 @@ ClassEditor::ClassEditor(Prompter& prompter) : prompter_(prompter) {}
 
 void ClassEditor::touch() {
     modified_ = true;
+    assert(invariantsHold());
     if (onModified) onModified();
+}
+
+bool ClassEditor::invariantsHold() const {
+    std::set<int> keys, gradeIds, classIds;
+    for (const auto& g : grades_) {
+        if (g.key <= 0 || g.key >= nextKey_ || !keys.insert(g.key).second) return false;
+        if (g.storedId != 0 && !gradeIds.insert(g.storedId).second) return false;
+        // Invariant 2: only a grade loaded empty may stay without classes.
+        if (g.storedId == 0 && g.classes.empty()) return false;
+        for (const auto& c : g.classes) {
+            if (c.key <= 0 || c.key >= nextKey_ || !keys.insert(c.key).second) return false;
+            if (c.storedId != 0 && !classIds.insert(c.storedId).second) return false;
+        }
+    }
+    return true;
 }
 
 ClassItem ClassEditor::newClass() { return ClassItem{0, kNewClass, nextKey_++}; }
 
 void ClassEditor::load(store::Database& db) {
+    changes_.publish(EditorChange::reset(EditorChange::Phase::Before));
     grades_.clear();
     beforeFill_.clear();
+    recording_.clear();
     offending_.reset();
     modified_ = false;
-    std::map<int64_t, std::size_t> gradeAt;
-    {
-        auto st = db.prepare("SELECT jiid, jiname FROM jibd ORDER BY jiid");
-        while (st.next()) {
-            gradeAt[st.integer(0)] = grades_.size();
-            grades_.push_back({static_cast<int>(st.integer(0)), st.text(1), {}});
+    try {
+        std::map<int64_t, std::size_t> gradeAt;
+        {
+            auto st = db.prepare("SELECT jiid, jiname FROM jibd ORDER BY jiid");
+            while (st.next()) {
+                gradeAt[st.integer(0)] = grades_.size();
+                grades_.push_back({static_cast<int>(st.integer(0)), st.text(1), {}, nextKey_++});
+            }
         }
+        auto st = db.prepare("SELECT banid, banname, jiid FROM banbd ORDER BY banid");
+        while (st.next()) {
+            auto it = gradeAt.find(st.integer(2));
+            if (it == gradeAt.end()) continue;  // a class without a grade row cannot be shown
+            grades_[it->second].classes.push_back({static_cast<int>(st.integer(0)), st.text(1), nextKey_++});
+        }
+    } catch (...) {
+        grades_.clear();
+        changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+        throw;
     }
-    auto st = db.prepare("SELECT banid, banname, jiid FROM banbd ORDER BY banid");
-    while (st.next()) {
-        auto it = gradeAt.find(st.integer(2));
-        if (it == gradeAt.end()) continue;  // a class without a grade row cannot be shown
-        grades_[it->second].classes.push_back({static_cast<int>(st.integer(0)), st.text(1), nextKey_++});
+    assert(invariantsHold());
+    changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+}
+
+// ---- steps ----------------------------------------------------------------------------
+
+ClassEditor::Edit ClassEditor::takeEdit() {
+    Edit edit;
+    edit.actions_ = std::move(recording_);
+    recording_.clear();
+    return edit;
+}
+
+void ClassEditor::undo(const Edit& edit) {
+    for (auto it = edit.actions_.rbegin(); it != edit.actions_.rend(); ++it) perform(inverse(*it));
+    if (!edit.empty()) touch();
+}
+
+void ClassEditor::redo(const Edit& edit) {
+    for (const Action& action : edit.actions_) perform(action);
+    if (!edit.empty()) touch();
+}
+
+ClassEditor::Action ClassEditor::inverse(const Action& a) {
+    Action back = a;
+    switch (a.kind) {
+        case Action::InsertGrade: back.kind = Action::RemoveGrade; break;
+        case Action::RemoveGrade: back.kind = Action::InsertGrade; break;
+        case Action::InsertClass: back.kind = Action::RemoveClass; break;
+        case Action::RemoveClass: back.kind = Action::InsertClass; break;
+        case Action::MoveGrade:
+        case Action::MoveClass: std::swap(back.at, back.to); break;
+        case Action::Rename: std::swap(back.before, back.after); break;
+    }
+    return back;
+}
+
+void ClassEditor::record(Action action) {
+    perform(action);
+    recording_.push_back(std::move(action));
+}
+
+namespace {
+template <typename T>
+void moveWithin(std::vector<T>& items, int from, int to) {
+    T moving = std::move(items[from]);
+    items.erase(items.begin() + from);
+    items.insert(items.begin() + to, std::move(moving));
+}
+}  // namespace
+
+void ClassEditor::perform(const Action& a) {
+    using Kind = EditorChange::Kind;
+    constexpr auto Before = EditorChange::Phase::Before, After = EditorChange::Phase::After;
+    const int gradeCount = static_cast<int>(grades_.size());
+    auto classCountOf = [&](int g) { return static_cast<int>(grades_[g].classes.size()); };
+    // A grade row shows its number of classes.
+    auto gradeRowChanged = [&](int g) { changes_.publish(EditorChange::values(-1, g, g)); };
+    switch (a.kind) {
+        case Action::InsertGrade:
+            assert(a.at.grade >= 0 && a.at.grade <= gradeCount);
+            changes_.publish(EditorChange::rows(Kind::Insert, Before, -1, a.at.grade, a.at.grade));
+            grades_.insert(grades_.begin() + a.at.grade, a.grade);
+            changes_.publish(EditorChange::rows(Kind::Insert, After, -1, a.at.grade, a.at.grade));
+            break;
+        case Action::RemoveGrade:
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount);
+            changes_.publish(EditorChange::rows(Kind::Remove, Before, -1, a.at.grade, a.at.grade));
+            grades_.erase(grades_.begin() + a.at.grade);
+            changes_.publish(EditorChange::rows(Kind::Remove, After, -1, a.at.grade, a.at.grade));
+            break;
+        case Action::InsertClass:
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount && a.at.cls >= 0 && a.at.cls <= classCountOf(a.at.grade));
+            changes_.publish(EditorChange::rows(Kind::Insert, Before, a.at.grade, a.at.cls, a.at.cls));
+            grades_[a.at.grade].classes.insert(grades_[a.at.grade].classes.begin() + a.at.cls, a.item);
+            changes_.publish(EditorChange::rows(Kind::Insert, After, a.at.grade, a.at.cls, a.at.cls));
+            gradeRowChanged(a.at.grade);
+            break;
+        case Action::RemoveClass:
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount && a.at.cls >= 0 && a.at.cls < classCountOf(a.at.grade));
+            changes_.publish(EditorChange::rows(Kind::Remove, Before, a.at.grade, a.at.cls, a.at.cls));
+            grades_[a.at.grade].classes.erase(grades_[a.at.grade].classes.begin() + a.at.cls);
+            changes_.publish(EditorChange::rows(Kind::Remove, After, a.at.grade, a.at.cls, a.at.cls));
+            gradeRowChanged(a.at.grade);
+            break;
+        case Action::MoveGrade:
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount && a.to.grade >= 0 && a.to.grade < gradeCount);
+            changes_.publish(EditorChange::move(Before, -1, a.at.grade, -1, a.to.grade));
+            moveWithin(grades_, a.at.grade, a.to.grade);
+            changes_.publish(EditorChange::move(After, -1, a.at.grade, -1, a.to.grade));
+            break;
+        case Action::MoveClass: {
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount && a.to.grade >= 0 && a.to.grade < gradeCount);
+            assert(a.at.cls >= 0 && a.at.cls < classCountOf(a.at.grade));
+            changes_.publish(EditorChange::move(Before, a.at.grade, a.at.cls, a.to.grade, a.to.cls));
+            auto& source = grades_[a.at.grade].classes;
+            if (a.at.grade == a.to.grade) {
+                assert(a.to.cls >= 0 && a.to.cls < classCountOf(a.at.grade));
+                moveWithin(source, a.at.cls, a.to.cls);
+            } else {
+                assert(a.to.cls >= 0 && a.to.cls <= classCountOf(a.to.grade));
+                ClassItem moving = std::move(source[a.at.cls]);
+                source.erase(source.begin() + a.at.cls);
+                auto& target = grades_[a.to.grade].classes;
+                target.insert(target.begin() + a.to.cls, std::move(moving));
+            }
+            changes_.publish(EditorChange::move(After, a.at.grade, a.at.cls, a.to.grade, a.to.cls));
+            if (a.at.grade != a.to.grade) {
+                gradeRowChanged(a.at.grade);
+                gradeRowChanged(a.to.grade);
+            }
+            break;
+        }
+        case Action::Rename:
+            assert(a.at.grade >= 0 && a.at.grade < gradeCount && a.at.cls < classCountOf(a.at.grade));
+            if (a.at.cls < 0) {
+                grades_[a.at.grade].name = a.after;
+                changes_.publish(EditorChange::values(-1, a.at.grade, a.at.grade));
+            } else {
+                grades_[a.at.grade].classes[a.at.cls].name = a.after;
+                changes_.publish(EditorChange::values(a.at.grade, a.at.cls, a.at.cls));
+            }
+            break;
     }
 }
+
+// ---- editing commands -----------------------------------------------------------------
 
 int ClassEditor::classCount() const {
     int n = 0;
@@ -63,34 +213,50 @@ std::string ClassEditor::title() const {
 
 int ClassEditor::addGrades(int count) {
     const int first = static_cast<int>(grades_.size());
-    for (int i = 0; i < std::max(count, 1); ++i) grades_.push_back({0, kNewGrade, {newClass()}});
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        Action add{Action::InsertGrade, {static_cast<int>(grades_.size()), -1}};
+        add.grade = {0, kNewGrade, {newClass()}, nextKey_++};
+        record(std::move(add));
+    }
     touch();
     return first;
 }
 
 void ClassEditor::addClasses(int grade, int count) {
     if (grade < 0 || grade >= static_cast<int>(grades_.size())) return;
-    for (int i = 0; i < std::max(count, 1); ++i) grades_[grade].classes.push_back(newClass());
+    for (int i = 0; i < std::max(count, 1); ++i) {
+        Action add{Action::InsertClass, {grade, static_cast<int>(grades_[grade].classes.size())}};
+        add.item = newClass();
+        record(std::move(add));
+    }
     touch();
 }
 
 ClassPosition ClassEditor::deleteClass(ClassPosition at) {
     if (at.grade < 0 || at.grade >= static_cast<int>(grades_.size())) return {};
-    auto& classes = grades_[at.grade].classes;
+    const auto& classes = grades_[at.grade].classes;
     if (at.cls < 0 || at.cls >= static_cast<int>(classes.size())) return {};
-    classes.erase(classes.begin() + at.cls);
-    touch();
+    Action remove{Action::RemoveClass, at};
+    remove.item = classes[at.cls];
+    record(std::move(remove));
+    ClassPosition next{};
     if (classes.empty()) {
-        grades_.erase(grades_.begin() + at.grade);
-        return {};
+        Action removeGrade{Action::RemoveGrade, {at.grade, -1}};
+        removeGrade.grade = grades_[at.grade];
+        record(std::move(removeGrade));
+    } else {
+        next = {at.grade, std::min(at.cls, static_cast<int>(classes.size()) - 1)};
     }
-    return {at.grade, std::min(at.cls, static_cast<int>(classes.size()) - 1)};
+    touch();
+    return next;
 }
 
 bool ClassEditor::deleteGrade(int grade) {
     if (grade < 0 || grade >= static_cast<int>(grades_.size())) return false;
     if (!prompter_.askOkCancel("删除级组", "删除级组时，会将下属的班级一概删除，真的要删除吗？")) return false;
-    grades_.erase(grades_.begin() + grade);
+    Action remove{Action::RemoveGrade, {grade, -1}};
+    remove.grade = grades_[grade];
+    record(std::move(remove));
     touch();
     return true;
 }
@@ -100,29 +266,29 @@ bool ClassEditor::moveGrade(int grade, int delta) {
     if (grade < 0 || grade >= static_cast<int>(grades_.size()) || to < 0 || to >= static_cast<int>(grades_.size()) ||
         delta == 0)
         return false;
-    std::swap(grades_[grade], grades_[to]);
+    record(Action(Action::MoveGrade, {grade, -1}, {to, -1}));
     touch();
     return true;
 }
 
 ClassPosition ClassEditor::moveClass(ClassPosition from, int toGrade, int toIndex) {
     if (from.grade < 0 || from.grade >= static_cast<int>(grades_.size())) return from;
-    auto& source = grades_[from.grade].classes;
+    const auto& source = grades_[from.grade].classes;
     if (from.cls < 0 || from.cls >= static_cast<int>(source.size())) return from;
     if (toGrade < 0 || toGrade >= static_cast<int>(grades_.size())) return from;
     // The drop position counts the class itself while it is still in place.
     if (toGrade == from.grade && (toIndex == from.cls || toIndex == from.cls + 1)) return from;
-    ClassItem moving = source[from.cls];
-    source.erase(source.begin() + from.cls);
     if (toGrade == from.grade && toIndex > from.cls) --toIndex;
-    auto& target = grades_[toGrade].classes;
-    toIndex = std::clamp(toIndex, 0, static_cast<int>(target.size()));
-    target.insert(target.begin() + toIndex, moving);
+    const int targetSize = static_cast<int>(grades_[toGrade].classes.size()) - (toGrade == from.grade ? 1 : 0);
+    toIndex = std::clamp(toIndex, 0, targetSize);
+    record(Action(Action::MoveClass, from, {toGrade, toIndex}));
     // Grades left empty go; the target's position shifts when one before it went.
     ClassPosition result{toGrade, toIndex};
     for (int g = static_cast<int>(grades_.size()) - 1; g >= 0; --g) {
         if (!grades_[g].classes.empty()) continue;
-        grades_.erase(grades_.begin() + g);
+        Action remove{Action::RemoveGrade, {g, -1}};
+        remove.grade = grades_[g];
+        record(std::move(remove));
         if (g < result.grade) --result.grade;
     }
     touch();
@@ -131,7 +297,10 @@ ClassPosition ClassEditor::moveClass(ClassPosition from, int toGrade, int toInde
 
 void ClassEditor::renameGrade(int grade, const std::string& name) {
     if (grade < 0 || grade >= static_cast<int>(grades_.size()) || grades_[grade].name == name) return;
-    grades_[grade].name = name;
+    Action rename{Action::Rename, {grade, -1}};
+    rename.before = grades_[grade].name;
+    rename.after = name;
+    record(std::move(rename));
     touch();
 }
 
@@ -139,16 +308,25 @@ void ClassEditor::renameClass(ClassPosition at, const std::string& name) {
     if (at.grade < 0 || at.grade >= static_cast<int>(grades_.size())) return;
     auto& classes = grades_[at.grade].classes;
     if (at.cls < 0 || at.cls >= static_cast<int>(classes.size()) || classes[at.cls].name == name) return;
-    classes[at.cls].name = name;
+    Action rename{Action::Rename, at};
+    rename.before = classes[at.cls].name;
+    rename.after = name;
+    record(std::move(rename));
     touch();
 }
 
 void ClassEditor::fillClassNames(const std::string& text1, const std::string& text2) {
     beforeFill_.clear();
-    for (auto& g : grades_)
-        for (std::size_t c = 0; c < g.classes.size(); ++c) {
-            beforeFill_.emplace_back(g.classes[c].key, g.classes[c].name);
-            g.classes[c].name = g.name + text1 + std::to_string(c + 1) + text2;
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c) {
+            const ClassItem& item = grades_[g].classes[c];
+            beforeFill_.emplace_back(item.key, item.name);
+            const std::string name = grades_[g].name + text1 + std::to_string(c + 1) + text2;
+            if (item.name == name) continue;
+            Action rename{Action::Rename, {g, c}};
+            rename.before = item.name;
+            rename.after = name;
+            record(std::move(rename));
         }
     touch();
 }
@@ -156,9 +334,16 @@ void ClassEditor::fillClassNames(const std::string& text1, const std::string& te
 bool ClassEditor::undoFillClassNames() {
     if (beforeFill_.empty()) return false;
     std::map<int, std::string> names(beforeFill_.begin(), beforeFill_.end());
-    for (auto& g : grades_)
-        for (auto& c : g.classes)
-            if (auto it = names.find(c.key); it != names.end()) c.name = it->second;
+    for (int g = 0; g < static_cast<int>(grades_.size()); ++g)
+        for (int c = 0; c < static_cast<int>(grades_[g].classes.size()); ++c) {
+            const ClassItem& item = grades_[g].classes[c];
+            auto it = names.find(item.key);
+            if (it == names.end() || it->second == item.name) continue;
+            Action rename{Action::Rename, {g, c}};
+            rename.before = item.name;
+            rename.after = it->second;
+            record(std::move(rename));
+        }
     beforeFill_.clear();
     touch();
     return true;
@@ -195,7 +380,10 @@ void ClassEditor::applyGradeFormat(GradeNameFormat format, int currentYear) {
     bool changed = false;
     for (std::size_t g = 0; g < grades_.size() && g < names.size(); ++g) {
         if (grades_[g].name == names[g]) continue;
-        grades_[g].name = names[g];
+        Action rename{Action::Rename, {static_cast<int>(g), -1}};
+        rename.before = grades_[g].name;
+        rename.after = names[g];
+        record(std::move(rename));
         changed = true;
     }
     if (changed) touch();
@@ -343,23 +531,21 @@ bool ClassEditor::writeTo(store::Database& db) const {
     return hasAssignments && ClearErrHeban(db);
 }
 
-bool ClassEditor::save(store::Database& db, SchoolModel& model) {
+SaveOutcome ClassEditor::save(store::Database& db, SchoolModel& model) {
     offending_.reset();
-    if (auto message = check()) {
-        prompter_.inform(kMessageTitle, *message, Severity::Warning);
-        return false;
-    }
+    if (auto message = check()) return refuse(*message);
     bool hebanBroken = false;
-    if (!saveInTransaction(db, prompter_, [&] { hebanBroken = writeTo(db); })) return false;
-    reloadModel(db, model, prompter_);
+    KARVELA_TRY(saveInTransaction(db, [&] { hebanBroken = writeTo(db); }));
+    std::vector<SaveNotice> notices;
+    if (Status reloaded = reloadModel(db, model); !reloaded)
+        notices.push_back({reloaded.message(), Severity::Error});
     try {
         load(db);
     } catch (const std::exception& e) {
-        prompter_.inform(kMessageTitle, e.what(), Severity::Error);
+        notices.push_back({e.what(), Severity::Error});
     }
-    if (hebanBroken) prompter_.inform(kMessageTitle, kHebanBrokenMessage);
-    prompter_.inform(kMessageTitle, kSaveDone);
-    return true;
+    if (hebanBroken) notices.push_back({kHebanBrokenMessage});
+    return notices;
 }
 
 }  // namespace karvela::model

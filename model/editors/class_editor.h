@@ -5,17 +5,28 @@
 // to the tables that refer to classes and grades, and delete what belonged to a
 // removed grade or class.
 //
+// Every change is published through changes() (EditorChange: rows are grades at
+// the top level, classes under their grade's position). Each editing command
+// records what it did; takeEdit() hands that over as one step the window can
+// undo and redo.
+//
 // Invariants:
 //   1. A grade or class loaded from the file keeps its stored id until the save;
 //      one added since carries 0.
 //   2. The editing commands never leave a grade without classes (a grade loaded
 //      without classes is shown; the save drops it).
+//   3. Every grade and class has a key no other one has: the fill's undo finds
+//      names by it, and views name grades by it while positions shift.
 #pragma once
 
 #include <functional>
 #include <optional>
 #include <string>
 #include <vector>
+
+#include "common/change_notifier.h"
+#include "model/editors/editor_change.h"
+#include "model/editors/editor_save.h"
 
 namespace karvela {
 class Prompter;
@@ -38,6 +49,7 @@ struct GradeGroup {
     int storedId = 0;  // jiid in the file; 0 for a grade added since the last save
     std::string name;
     std::vector<ClassItem> classes;
+    int key = 0;  // unique within the editor (among grades and classes), follows the grade through moves
 };
 
 // A place in the list: a class, or a grade itself when cls is -1.
@@ -56,13 +68,42 @@ public:
 
     explicit ClassEditor(Prompter& prompter);
 
+    // One editing step as recorded: what undo() takes back and redo() does again.
+    class Edit {
+    public:
+        bool empty() const { return actions_.empty(); }
+
+    private:
+        friend class ClassEditor;
+        struct Action {
+            enum Kind { InsertGrade, RemoveGrade, InsertClass, RemoveClass, MoveGrade, MoveClass, Rename } kind;
+            Action(Kind k, ClassPosition at = {}, ClassPosition to = {}) : kind(k), at(at), to(to) {}
+            ClassPosition at;  // the grade (cls -1) or class acted on
+            ClassPosition to;  // a move's destination, as positions once moved
+            GradeGroup grade;  // the grade inserted or removed
+            ClassItem item;    // the class inserted or removed
+            std::string before, after;  // a rename
+        };
+        std::vector<Action> actions_;
+    };
+
     // Called after every change of the working state (the tab sets DataDirty).
     std::function<void()> onModified;
     bool modified() const { return modified_; }
+    // Every change, as it happens.
+    ChangeNotifier<EditorChange>& changes() { return changes_; }
 
-    // Entering the tab: the grades by id, each with its classes by id. Throws
-    // store::DatabaseError.
+    // Entering the tab: the grades by id, each with its classes by id; published as
+    // a reset, and what was recorded is dropped. Throws store::DatabaseError (the
+    // list is then empty).
     void load(store::Database& db);
+
+    // What the commands since the last call changed, as one step (empty when nothing).
+    Edit takeEdit();
+    // Takes a step back or does it again; the state must be the one the step left
+    // (undo) or found (redo). Both publish their changes and count as modifications.
+    void undo(const Edit& edit);
+    void redo(const Edit& edit);
 
     const std::vector<GradeGroup>& grades() const { return grades_; }
     int classCount() const;
@@ -100,16 +141,23 @@ public:
     static std::vector<std::pair<GradeNameFormat, std::string>> gradeFormats();
     static std::vector<std::string> gradeFormatNames(GradeNameFormat format, int gradeCount, int currentYear);
 
-    // The save: the checks in order (the first failure is shown, its place kept in
-    // offending(), and nothing is written), then one transaction. New classes copy
-    // the fixed free periods and weekly periods of their grade's last kept class.
-    // Afterwards the combined classes are repaired, the model rebuilt through the
-    // loader chain and the list reloaded; "保存完成" is shown.
-    bool save(store::Database& db, SchoolModel& model);
+    // The save: the checks in order (the first failure is the refusal, its place
+    // kept in offending(), and nothing is written), then one transaction (a failure
+    // is the refusal). New classes copy the fixed free periods and weekly periods
+    // of their grade's last kept class. Afterwards the combined classes are
+    // repaired, the model rebuilt through the loader chain and the list reloaded;
+    // the notices say what the repair or the reload found.
+    SaveOutcome save(store::Database& db, SchoolModel& model);
     std::optional<ClassPosition> offending() const { return offending_; }
 
 private:
+    using Action = Edit::Action;
     void touch();
+    // Applies an action and publishes it; record() also keeps it for takeEdit().
+    void perform(const Action& action);
+    void record(Action action);
+    static Action inverse(const Action& action);
+    bool invariantsHold() const;
     std::optional<std::string> check();
     bool writeTo(store::Database& db) const;
     ClassItem newClass();
@@ -120,6 +168,8 @@ private:
     int nextKey_ = 1;
     std::vector<std::pair<int, std::string>> beforeFill_;  // key -> name before the last fill
     std::optional<ClassPosition> offending_;
+    ChangeNotifier<EditorChange> changes_;
+    std::vector<Action> recording_;
 };
 
 }  // namespace karvela::model

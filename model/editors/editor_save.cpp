@@ -1,26 +1,23 @@
 #include "model/editors/editor_save.h"
 
-#include "common/prompter.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
 #include "store/database.h"
 
 namespace karvela::model {
 
-bool saveInTransaction(store::Database& db, Prompter& prompter, const std::function<void()>& body) {
+Status saveInTransaction(store::Database& db, const std::function<void()>& body) {
     const Status st = db.transaction(body);
-    if (st) return true;
-    prompter.inform(kMessageTitle, "保存失败，数据没有改动。\n(" + st.message() + ")", Severity::Error);
-    return false;
+    if (st) return st;
+    return refuse("保存失败，数据没有改动。\n(" + st.message() + ")");
 }
 
-bool reloadModel(store::Database& db, SchoolModel& model, Prompter& prompter) {
+Status reloadModel(store::Database& db, SchoolModel& model) {
     try {
         actLoadTeaDataExecute(db, model);
-        return true;
+        return Status::ok();
     } catch (const std::exception& e) {
-        prompter.inform(kMessageTitle, e.what(), Severity::Error);
-        return false;
+        return refuse(e.what());
     }
 }
 

@@ -1,14 +1,17 @@
 // What every basic-data editor's save shares: the statements run in one
-// transaction, a failure is shown through the Prompter and leaves the file as
-// it was, and after a save the school model is rebuilt through the loader chain.
+// transaction, a failure comes back as a refusal and leaves the file as it was,
+// and after a save the school model is rebuilt through the loader chain. The
+// window shows the outcome (showSaveOutcome in editors/ui/): the notices, then
+// "保存完成", or the refusal.
 #pragma once
 
 #include <functional>
 #include <string>
+#include <vector>
 
-namespace karvela {
-class Prompter;
-}
+#include "common/prompter.h"
+#include "common/result.h"
+
 namespace karvela::store {
 class Database;
 }
@@ -20,13 +23,24 @@ struct SchoolModel;
 inline constexpr const char* kMessageTitle = "提示";
 inline constexpr const char* kSaveDone = "保存完成";
 
-// Runs `body` as one transaction. When any statement fails the transaction is
-// rolled back, the error is shown and the answer is false; the file is then
-// exactly as it was before.
-bool saveInTransaction(store::Database& db, Prompter& prompter, const std::function<void()>& body);
+// Something a save that went through still has to tell the user, before "保存完成".
+struct SaveNotice {
+    std::string text;
+    Severity severity = Severity::Information;
+    bool operator==(const SaveNotice&) const = default;
+};
 
-// Rebuilds the whole model (actLoadTeaDataExecute). A database error is shown and
-// answered with false; the model is then incomplete until the next load.
-bool reloadModel(store::Database& db, SchoolModel& model, Prompter& prompter);
+// A save: the notices of one that went through, or the refusal with its message.
+// An empty refusal message means the user cancelled a question: nothing to show.
+using SaveOutcome = Result<std::vector<SaveNotice>>;
+
+// Runs `body` as one transaction. When any statement fails the transaction is
+// rolled back and the refusal reads "保存失败，数据没有改动。\n(<the error>)"; the
+// file is then exactly as it was before.
+Status saveInTransaction(store::Database& db, const std::function<void()>& body);
+
+// Rebuilds the whole model (actLoadTeaDataExecute). A database error is the
+// refusal's message; the model is then incomplete until the next load.
+Status reloadModel(store::Database& db, SchoolModel& model);
 
 }  // namespace karvela::model

@@ -1,6 +1,7 @@
 #include "model/editors/subject_editor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <cstdlib>
 #include <map>
 #include <set>
@@ -8,7 +9,6 @@
 #include "common/prompter.h"
 #include "common/text.h"
 #include "model/editors/combined_class_repair.h"
-#include "model/editors/editor_save.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
 #include "store/database.h"
@@ -59,6 +59,54 @@ int periodsAt(const SubjectRow& row, int b) {
     return b >= 0 && b < static_cast<int>(row.periods.size()) ? row.periods[b] : 0;
 }
 
+// What a step keeps of a row: the fields named, the rest left empty.
+SubjectRow fieldsOf(const SubjectRow& row, unsigned fields) {
+    SubjectRow out;
+    out.id = row.id;
+    out.isNew = row.isNew;
+    if (fields & SubjectEditor::NameField) out.name = row.name;
+    if (fields & SubjectEditor::ShortNameField) out.shortName = row.shortName;
+    if (fields & SubjectEditor::PeriodsField) out.periods = row.periods;
+    if (fields & SubjectEditor::RoomLimitField) {
+        out.roomId = row.roomId;
+        out.maxJie = row.maxJie;
+    }
+    if (fields & SubjectEditor::LianpaiField) out.lianpai = row.lianpai;
+    if (fields & SubjectEditor::JdyzField) out.jdyz = row.jdyz;
+    if (fields & SubjectEditor::PreferencesField) out.teshu = row.teshu;
+    return out;
+}
+
+void assignFields(SubjectRow& row, const SubjectRow& from, unsigned fields) {
+    assert(row.id == from.id);
+    if (fields & SubjectEditor::NameField) row.name = from.name;
+    if (fields & SubjectEditor::ShortNameField) row.shortName = from.shortName;
+    if (fields & SubjectEditor::PeriodsField) row.periods = from.periods;
+    if (fields & SubjectEditor::RoomLimitField) {
+        row.roomId = from.roomId;
+        row.maxJie = from.maxJie;
+    }
+    if (fields & SubjectEditor::LianpaiField) row.lianpai = from.lianpai;
+    if (fields & SubjectEditor::JdyzField) row.jdyz = from.jdyz;
+    if (fields & SubjectEditor::PreferencesField) row.teshu = from.teshu;
+}
+
+bool sameLevels(const Grid<uint8_t, 3>& a, const Grid<uint8_t, 3>& b) {
+    for (std::size_t d = 0; d < 3; ++d)
+        if (a.extent(d) != b.extent(d)) return false;
+    return a.flat() == b.flat();
+}
+
+bool sameFields(const SubjectRow& a, const SubjectRow& b, unsigned fields) {
+    return (!(fields & SubjectEditor::NameField) || a.name == b.name) &&
+           (!(fields & SubjectEditor::ShortNameField) || a.shortName == b.shortName) &&
+           (!(fields & SubjectEditor::PeriodsField) || a.periods == b.periods) &&
+           (!(fields & SubjectEditor::RoomLimitField) || (a.roomId == b.roomId && a.maxJie == b.maxJie)) &&
+           (!(fields & SubjectEditor::LianpaiField) || a.lianpai == b.lianpai) &&
+           (!(fields & SubjectEditor::JdyzField) || a.jdyz == b.jdyz) &&
+           (!(fields & SubjectEditor::PreferencesField) || sameLevels(a.teshu, b.teshu));
+}
+
 const char* levelText(uint8_t level) {
     switch (level) {
         case kPrefer: return "(尽量排)";
@@ -107,24 +155,46 @@ SubjectEditor::SubjectEditor(Prompter& prompter) : prompter_(prompter) {}
 
 void SubjectEditor::touch() {
     modified_ = true;
+    assert(invariantsHold());
     if (onModified) onModified();
 }
 
-void SubjectEditor::load(store::Database& db, SchoolModel& model) {
-    actLoadKemuDataExecute(db, model);
-    model_ = &model;
-    takeRows(db);
+bool SubjectEditor::invariantsHold() const {
+    std::set<int> ids;
+    for (const auto& row : rows_) {
+        if (!ids.insert(row.id).second) return false;
+        if (row.isNew && (row.id <= loadedCount_ || row.id > kMaxSubjectId)) return false;
+        if (row.periods.size() != classSlots_) return false;
+    }
+    return true;
 }
 
+void SubjectEditor::load(store::Database& db, SchoolModel& model) {
+    changes_.publish(EditorChange::reset(EditorChange::Phase::Before));
+    try {
+        actLoadKemuDataExecute(db, model);
+        model_ = &model;
+        takeRows(db);
+    } catch (...) {
+        rows_.clear();
+        changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+        throw;
+    }
+    changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+}
+
+// Publishes nothing itself: load and SaveKe wrap it in a reset.
 void SubjectEditor::takeRows(store::Database& db) {
     const SchoolModel& m = *model_;
     modified_ = false;
     offendingRow_.reset();
     shortNamesBefore_.clear();
+    recording_.clear();
     useRooms_ = m.UseRooms;
     loadedCount_ = m.KemuOldNum;
-    reloadRooms(db);
+    classSlots_ = static_cast<std::size_t>(m.MaxBanID) + 1;
     rows_.clear();
+    reloadRooms(db);
     auto st = db.prepare("SELECT kemuid FROM kemubd WHERE kemuid BETWEEN 1 AND ?1 ORDER BY kemuid");
     st.bind(1, kMaxSubjectId);
     while (st.next()) {
@@ -150,6 +220,7 @@ void SubjectEditor::takeRows(store::Database& db) {
     for (auto& row : rows_)
         if (std::none_of(rooms_.begin(), rooms_.end(), [&](const auto& r) { return r.first == row.roomId; }))
             row.roomId = 0;
+    assert(invariantsHold());
 }
 
 void SubjectEditor::reloadRooms(store::Database& db) {
@@ -159,6 +230,93 @@ void SubjectEditor::reloadRooms(store::Database& db) {
     for (auto& row : rows_)
         if (std::none_of(rooms_.begin(), rooms_.end(), [&](const auto& r) { return r.first == row.roomId; }))
             row.roomId = 0;
+    if (!rows_.empty()) changes_.publish(EditorChange::values(-1, 0, rowCount() - 1, RoomLimitField));
+}
+
+// ---- steps ---------------------------------------------------------------------------
+
+SubjectEditor::Edit SubjectEditor::takeEdit() {
+    Edit edit;
+    edit.actions_ = std::move(recording_);
+    recording_.clear();
+    return edit;
+}
+
+void SubjectEditor::undo(const Edit& edit) {
+    for (auto it = edit.actions_.rbegin(); it != edit.actions_.rend(); ++it) perform(inverse(*it));
+    if (!edit.empty()) touch();
+}
+
+void SubjectEditor::redo(const Edit& edit) {
+    for (const Action& action : edit.actions_) perform(action);
+    if (!edit.empty()) touch();
+}
+
+SubjectEditor::Action SubjectEditor::inverse(const Action& a) {
+    Action back = a;
+    switch (a.kind) {
+        case Action::SetRows: std::swap(back.before, back.after); break;
+        case Action::InsertRow: back.kind = Action::RemoveRow; break;
+        case Action::RemoveRow: back.kind = Action::InsertRow; break;
+        case Action::MoveRow: std::swap(back.row, back.to); break;
+        case Action::SetUseRooms: std::swap(back.roomsBefore, back.roomsAfter); break;
+    }
+    return back;
+}
+
+void SubjectEditor::record(Action action) {
+    perform(action);
+    recording_.push_back(std::move(action));
+}
+
+void SubjectEditor::perform(const Action& a) {
+    using Kind = EditorChange::Kind;
+    constexpr auto Before = EditorChange::Phase::Before, After = EditorChange::Phase::After;
+    switch (a.kind) {
+        case Action::SetRows: {
+            const int last = a.row + static_cast<int>(a.after.size()) - 1;
+            assert(a.row >= 0 && last < rowCount());
+            for (std::size_t i = 0; i < a.after.size(); ++i) assignFields(rows_[a.row + i], a.after[i], a.fields);
+            changes_.publish(EditorChange::values(-1, a.row, last, a.fields, a.keys));
+            break;
+        }
+        case Action::InsertRow:
+            assert(a.row >= 0 && a.row <= rowCount() && a.after.size() == 1);
+            changes_.publish(EditorChange::rows(Kind::Insert, Before, -1, a.row, a.row));
+            rows_.insert(rows_.begin() + a.row, a.after.front());
+            changes_.publish(EditorChange::rows(Kind::Insert, After, -1, a.row, a.row));
+            break;
+        case Action::RemoveRow:
+            assert(a.row >= 0 && a.row < rowCount() && rows_[a.row].id == a.after.front().id);
+            changes_.publish(EditorChange::rows(Kind::Remove, Before, -1, a.row, a.row));
+            rows_.erase(rows_.begin() + a.row);
+            changes_.publish(EditorChange::rows(Kind::Remove, After, -1, a.row, a.row));
+            break;
+        case Action::MoveRow: {
+            assert(a.row >= 0 && a.row < rowCount() && a.to >= 0 && a.to < rowCount());
+            changes_.publish(EditorChange::move(Before, -1, a.row, -1, a.to));
+            SubjectRow moving = std::move(rows_[a.row]);
+            rows_.erase(rows_.begin() + a.row);
+            rows_.insert(rows_.begin() + a.to, std::move(moving));
+            changes_.publish(EditorChange::move(After, -1, a.row, -1, a.to));
+            break;
+        }
+        case Action::SetUseRooms:
+            useRooms_ = a.roomsAfter;
+            if (!rows_.empty()) changes_.publish(EditorChange::values(-1, 0, rowCount() - 1, RoomLimitField));
+            break;
+    }
+}
+
+bool SubjectEditor::setRow(int r, unsigned fields, const SubjectRow& after, std::vector<int> keys) {
+    if (sameFields(rows_[r], after, fields)) return false;
+    Action set{Action::SetRows, r};
+    set.fields = fields;
+    set.keys = std::move(keys);
+    set.before.push_back(fieldsOf(rows_[r], fields));
+    set.after.push_back(fieldsOf(after, fields));
+    record(std::move(set));
+    return true;
 }
 
 // ---- grades and classes ------------------------------------------------------------
@@ -209,7 +367,8 @@ std::string SubjectEditor::gradeCellText(int r, int jiid) const {
 std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int r) {
     if (r < 0 || r >= rowCount()) return {};
     const auto classes = classesOf(JiTmp);
-    auto& periods = rows_[r].periods;
+    SubjectRow changed = rows_[r];
+    auto& periods = changed.periods;
     std::string shown;
     if (InputStr.find(',') != std::string::npos) {
         std::string rest = InputStr;
@@ -239,6 +398,7 @@ std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int 
         for (int b : classes)
             if (b < static_cast<int>(periods.size())) periods[b] = value.value_or(0);
     }
+    setRow(r, PeriodsField, changed, classes);
     touch();
     return shown;
 }
@@ -250,10 +410,9 @@ std::string SubjectEditor::classCellText(int r, int banid) const {
 
 void SubjectEditor::setClassPeriods(int r, int banid, const std::string& text) {
     if (r < 0 || r >= rowCount() || banid < 1 || banid >= static_cast<int>(rows_[r].periods.size())) return;
-    const int value = parsePeriods(text).value_or(0);
-    if (rows_[r].periods[banid] == value) return;
-    rows_[r].periods[banid] = value;
-    touch();
+    SubjectRow changed = rows_[r];
+    changed.periods[banid] = parsePeriods(text).value_or(0);
+    if (setRow(r, PeriodsField, changed, {banid})) touch();
 }
 
 std::vector<int> SubjectEditor::classTotals() const {
@@ -292,46 +451,76 @@ bool SubjectEditor::anyOverCapacity() const {
 // ---- names ---------------------------------------------------------------------------
 
 void SubjectEditor::setName(int r, const std::string& name) {
-    if (r < 0 || r >= rowCount() || rows_[r].name == name) return;
-    rows_[r].name = name;
-    touch();
+    if (r < 0 || r >= rowCount()) return;
+    SubjectRow changed = rows_[r];
+    changed.name = name;
+    if (setRow(r, NameField, changed)) touch();
 }
 
 void SubjectEditor::setShortName(int r, const std::string& name) {
-    if (r < 0 || r >= rowCount() || rows_[r].shortName == name) return;
-    rows_[r].shortName = name;
-    touch();
+    if (r < 0 || r >= rowCount()) return;
+    SubjectRow changed = rows_[r];
+    changed.shortName = name;
+    if (setRow(r, ShortNameField, changed)) touch();
+}
+
+// The short names of every row become `names` as one step (nothing when none differs).
+static void recordShortNames(const std::vector<SubjectRow>& rows, const std::vector<std::string>& names,
+                             const std::function<void(std::vector<SubjectRow>, std::vector<SubjectRow>)>& record) {
+    bool differs = false;
+    std::vector<SubjectRow> before, after;
+    for (std::size_t r = 0; r < rows.size(); ++r) {
+        differs = differs || rows[r].shortName != names[r];
+        before.push_back(fieldsOf(rows[r], SubjectEditor::ShortNameField));
+        after.push_back(before.back());
+        after.back().shortName = names[r];
+    }
+    if (differs) record(std::move(before), std::move(after));
+}
+
+void SubjectEditor::setShortNames(const std::vector<std::string>& names) {
+    recordShortNames(rows_, names, [this](std::vector<SubjectRow> before, std::vector<SubjectRow> after) {
+        Action set{Action::SetRows, 0};
+        set.fields = ShortNameField;
+        set.before = std::move(before);
+        set.after = std::move(after);
+        record(std::move(set));
+    });
 }
 
 void SubjectEditor::fillShortNames(ShortNameFill fill) {
     shortNamesBefore_.clear();
+    std::vector<std::string> names;
     for (int r = 0; r < rowCount(); ++r) {
-        auto& row = rows_[r];
+        const auto& row = rows_[r];
         shortNamesBefore_.emplace_back(row.id, row.shortName);
         switch (fill) {
-            case ShortNameFill::FirstChar: row.shortName = utf8Left(row.name, 1); break;
-            case ShortNameFill::LastChar: row.shortName = utf8Right(row.name, 1); break;
-            case ShortNameFill::Number: row.shortName = paddedRowNumber(r + 1, rowCount()); break;
-            case ShortNameFill::FullName: row.shortName = row.name; break;
+            case ShortNameFill::FirstChar: names.push_back(utf8Left(row.name, 1)); break;
+            case ShortNameFill::LastChar: names.push_back(utf8Right(row.name, 1)); break;
+            case ShortNameFill::Number: names.push_back(paddedRowNumber(r + 1, rowCount())); break;
+            case ShortNameFill::FullName: names.push_back(row.name); break;
         }
     }
+    setShortNames(names);
     touch();
 }
 
 void SubjectEditor::clearShortNames() {
     shortNamesBefore_.clear();
-    for (auto& row : rows_) {
-        shortNamesBefore_.emplace_back(row.id, row.shortName);
-        row.shortName.clear();
-    }
+    for (const auto& row : rows_) shortNamesBefore_.emplace_back(row.id, row.shortName);
+    setShortNames(std::vector<std::string>(rows_.size()));
     touch();
 }
 
 bool SubjectEditor::undoShortNames() {
     if (shortNamesBefore_.empty()) return false;
     std::map<int, std::string> before(shortNamesBefore_.begin(), shortNamesBefore_.end());
-    for (auto& row : rows_)
-        if (auto it = before.find(row.id); it != before.end()) row.shortName = it->second;
+    std::vector<std::string> names;
+    for (const auto& row : rows_) {
+        auto it = before.find(row.id);
+        names.push_back(it != before.end() ? it->second : row.shortName);
+    }
+    setShortNames(names);
     shortNamesBefore_.clear();
     touch();
     return true;
@@ -341,7 +530,10 @@ bool SubjectEditor::undoShortNames() {
 
 void SubjectEditor::setUseRooms(bool rooms) {
     if (useRooms_ == rooms) return;
-    useRooms_ = rooms;
+    Action set{Action::SetUseRooms};
+    set.roomsBefore = useRooms_;
+    set.roomsAfter = rooms;
+    record(std::move(set));
     touch();
 }
 
@@ -367,25 +559,23 @@ void SubjectEditor::setRoom(int r, const std::string& roomName) {
             id = room.first;
             break;
         }
-    if (rows_[r].roomId == id) return;
-    rows_[r].roomId = id;
-    touch();
+    SubjectRow changed = rows_[r];
+    changed.roomId = id;
+    if (setRow(r, RoomLimitField, changed)) touch();
 }
 
 void SubjectEditor::setMaxJie(int r, const std::string& text) {
     if (r < 0 || r >= rowCount()) return;
-    const int value = parseWholeNumber(text);
-    if (rows_[r].maxJie == value) return;
-    rows_[r].maxJie = value;
-    touch();
+    SubjectRow changed = rows_[r];
+    changed.maxJie = parseWholeNumber(text);
+    if (setRow(r, RoomLimitField, changed)) touch();
 }
 
 void SubjectEditor::setLianpai(int r, const std::string& text) {
     if (r < 0 || r >= rowCount()) return;
-    const int value = parseWholeNumber(text);
-    if (rows_[r].lianpai == value) return;
-    rows_[r].lianpai = value;
-    touch();
+    SubjectRow changed = rows_[r];
+    changed.lianpai = parseWholeNumber(text);
+    if (setRow(r, LianpaiField, changed)) touch();
 }
 
 std::string SubjectEditor::lianpaiText(int r) const {
@@ -394,7 +584,18 @@ std::string SubjectEditor::lianpaiText(int r) const {
 
 void SubjectEditor::toggleJdyz(int r) {
     if (r < 0 || r >= rowCount()) return;
-    rows_[r].jdyz = !rows_[r].jdyz;
+    SubjectRow changed = rows_[r];
+    changed.jdyz = !changed.jdyz;
+    setRow(r, JdyzField, changed);
+    touch();
+}
+
+void SubjectEditor::preferencesChanged(int r, const Grid<uint8_t, 3>& before) {
+    if (r < 0 || r >= rowCount()) return;
+    // The window changed the row in place: the step is taken from the levels it found.
+    SubjectRow after = fieldsOf(rows_[r], PreferencesField);
+    rows_[r].teshu = before;
+    setRow(r, PreferencesField, after);
     touch();
 }
 
@@ -433,17 +634,20 @@ int SubjectEditor::addSubject() {
     SubjectRow row;
     row.id = id;
     row.isNew = true;
-    const int classes = model_ ? model_->MaxBanID : 0;
-    row.periods.assign(classes + 1, 0);
-    row.teshu.resize({static_cast<std::size_t>(classes + 1), 8, 28}, 0);
-    rows_.push_back(std::move(row));
+    row.periods.assign(classSlots_, 0);
+    row.teshu.resize({classSlots_, 8, 28}, 0);
+    Action insert{Action::InsertRow, rowCount()};
+    insert.after.push_back(std::move(row));
+    record(std::move(insert));
     touch();
     return rowCount() - 1;
 }
 
 int SubjectEditor::deleteSubject(int r) {
     if (r < 0 || r >= rowCount()) return -1;
-    rows_.erase(rows_.begin() + r);
+    Action remove{Action::RemoveRow, r};
+    remove.after.push_back(rows_[r]);
+    record(std::move(remove));
     touch();
     if (rows_.empty()) return -1;
     return std::min(r, rowCount() - 1);
@@ -451,9 +655,7 @@ int SubjectEditor::deleteSubject(int r) {
 
 bool SubjectEditor::moveRow(int from, int to) {
     if (from < 0 || from >= rowCount() || to < 0 || to >= rowCount() || from == to) return false;
-    SubjectRow moving = std::move(rows_[from]);
-    rows_.erase(rows_.begin() + from);
-    rows_.insert(rows_.begin() + to, std::move(moving));
+    record(Action(Action::MoveRow, from, to));
     touch();
     return true;
 }
@@ -633,28 +835,28 @@ bool SubjectEditor::writeTo(store::Database& db) const {
     return hebanBroken;
 }
 
-bool SubjectEditor::SaveKe(store::Database& db, SchoolModel& model) {
+SaveOutcome SubjectEditor::SaveKe(store::Database& db, SchoolModel& model) {
     offendingRow_.reset();
-    if (!model_) return false;
-    if (auto message = check()) {
-        prompter_.inform(kMessageTitle, *message, Severity::Warning);
-        return false;
-    }
+    if (!model_) return refuse("");
+    if (auto message = check()) return refuse(*message);
     if (anyOverCapacity() &&
         !prompter_.askOkCancel("退出", "有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？"))
-        return false;
+        return refuse("");
     bool hebanBroken = false;
-    if (!saveInTransaction(db, prompter_, [&] { hebanBroken = writeTo(db); })) return false;
-    reloadModel(db, model, prompter_);
+    KARVELA_TRY(saveInTransaction(db, [&] { hebanBroken = writeTo(db); }));
+    std::vector<SaveNotice> notices;
+    if (Status reloaded = reloadModel(db, model); !reloaded) notices.push_back({reloaded.message(), Severity::Error});
     model_ = &model;
+    changes_.publish(EditorChange::reset(EditorChange::Phase::Before));
     try {
         takeRows(db);
     } catch (const std::exception& e) {
-        prompter_.inform(kMessageTitle, e.what(), Severity::Error);
+        rows_.clear();
+        notices.push_back({e.what(), Severity::Error});
     }
-    if (hebanBroken) prompter_.inform(kMessageTitle, kHebanBrokenMessage);
-    prompter_.inform(kMessageTitle, kSaveDone);
-    return true;
+    changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+    if (hebanBroken) notices.push_back({kHebanBrokenMessage});
+    return notices;
 }
 
 }  // namespace karvela::model

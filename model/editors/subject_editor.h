@@ -5,12 +5,19 @@
 // in one transaction, renumbers the subjects 1..n by row, and brings the
 // teaching assignments and the stored timetable in line with the new counts.
 //
+// Every change is published through changes() (EditorChange: the rows are the
+// subjects; a Values change names its fields and, for weekly periods, the class
+// ids). Each editing command records what it did; takeEdit() hands that over as
+// one step the window can undo and redo.
+//
 // Invariants:
 //   1. A row's data travel with the row: moving or deleting a row never touches
 //      another row's periods or preferences.
 //   2. A row added since the last save has an id no other row uses and that is
 //      above the number of subjects loaded, so it never takes over the lessons,
 //      assignments or colours of a subject deleted in the same session.
+//   3. Every row knows the weekly periods of every class 1..MaxBanID of the
+//      model it was loaded with, also when another tab rebuilt the model since.
 #pragma once
 
 #include <cstdint>
@@ -21,6 +28,9 @@
 #include <utility>
 #include <vector>
 
+#include "common/change_notifier.h"
+#include "model/editors/editor_change.h"
+#include "model/editors/editor_save.h"
 #include "model/grid.h"
 
 namespace karvela {
@@ -65,19 +75,61 @@ public:
     static constexpr const char* kNoRoom = "免限制";
     static constexpr const char* kJdyzMark = "√";
 
+    // The fields a Values change names (EditorChange::fields).
+    enum Field : unsigned {
+        NameField = 1,
+        ShortNameField = 2,
+        PeriodsField = 4,  // the change's keys are the class ids
+        RoomLimitField = 8,
+        LianpaiField = 16,
+        JdyzField = 32,
+        PreferencesField = 64,
+    };
+
+    // One editing step as recorded: what undo() takes back and redo() does again.
+    class Edit {
+    public:
+        bool empty() const { return actions_.empty(); }
+
+    private:
+        friend class SubjectEditor;
+        struct Action {
+            enum Kind { SetRows, InsertRow, RemoveRow, MoveRow, SetUseRooms } kind;
+            Action(Kind k, int row = 0, int to = 0) : kind(k), row(row), to(to) {}
+            int row = 0;  // the first row set, the row inserted or removed, a move's source
+            int to = 0;   // a move's destination (its index once moved)
+            unsigned fields = 0;
+            std::vector<int> keys;                   // SetRows: the class ids of changed periods
+            std::vector<SubjectRow> before, after;   // SetRows: the fields of each row; Insert/Remove: the row
+            bool roomsBefore = false, roomsAfter = false;
+        };
+        std::vector<Action> actions_;
+    };
+
     explicit SubjectEditor(Prompter& prompter);
 
     // Called after every change of the working state (the tab sets DataDirty).
     std::function<void()> onModified;
     bool modified() const { return modified_; }
+    // Every change, as it happens.
+    ChangeNotifier<EditorChange>& changes() { return changes_; }
 
     // Entering the tab: rebuilds the subject part of `model` from the file
-    // (actLoadKemuDataExecute) and takes the rows from it. The editor reads the
-    // grades, classes, capacities and week names of `model` until the next load.
-    // Throws store::DatabaseError.
+    // (actLoadKemuDataExecute) and takes the rows from it, published as a reset;
+    // what was recorded is dropped. The editor reads the grades, classes,
+    // capacities and week names of `model` until the next load. Throws
+    // store::DatabaseError (the rows are then empty).
     void load(store::Database& db, SchoolModel& model);
-    // Re-reads the room list (after the room editor saved); rows whose room is gone lose it.
+    // Re-reads the room list (after the room editor saved); rows whose room is gone
+    // lose it. Not a step: it follows the file, which undo cannot take back.
     void reloadRooms(store::Database& db);
+
+    // What the commands since the last call changed, as one step (empty when nothing).
+    Edit takeEdit();
+    // Takes a step back or does it again; the state must be the one the step left
+    // (undo) or found (redo). Both publish their changes and count as modifications.
+    void undo(const Edit& edit);
+    void redo(const Edit& edit);
 
     int rowCount() const { return static_cast<int>(rows_.size()); }
     const SubjectRow& row(int r) const { return rows_[r]; }
@@ -137,9 +189,9 @@ public:
     // The preference summary of the subject column "尽量、不排、一定排".
     std::string TeshuStr_Ke(int r) const;
     // The preference levels of a row, for the preference window; call
-    // preferencesChanged afterwards.
+    // preferencesChanged afterwards with the levels from before the window.
     Grid<uint8_t, 3>& preferences(int r) { return rows_[r].teshu; }
-    void preferencesChanged() { touch(); }
+    void preferencesChanged(int r, const Grid<uint8_t, 3>& before);
 
     // ---- rows ----------------------------------------------------------------------
     // "添加科目": appends an empty row with a new id; -1 (with a message) when all
@@ -151,15 +203,24 @@ public:
     // Moves row `from` to index `to` (0..rowCount()-1) of the resulting list.
     bool moveRow(int from, int to);
 
-    // The save. Checks the names (a failure is shown and its row kept in
-    // offendingRow()), asks when a grade exceeds its capacity, then writes in one
-    // transaction; afterwards reloads the model and the rows and shows "保存完成".
-    // True when saved.
-    bool SaveKe(store::Database& db, SchoolModel& model);
+    // The save. Checks the names (a failure is the refusal, its row kept in
+    // offendingRow()), asks when a grade exceeds its capacity (cancelled: a refusal
+    // with no message), then writes in one transaction (a failure is the refusal);
+    // afterwards reloads the model and the rows. The notices say what the repair of
+    // the combined classes or the reload found.
+    SaveOutcome SaveKe(store::Database& db, SchoolModel& model);
     std::optional<int> offendingRow() const { return offendingRow_; }
 
 private:
+    using Action = Edit::Action;
     void touch();
+    void perform(const Action& action);
+    void record(Action action);
+    static Action inverse(const Action& action);
+    // Records the fields of row r becoming those of `after`; false when they are already.
+    bool setRow(int r, unsigned fields, const SubjectRow& after, std::vector<int> keys = {});
+    void setShortNames(const std::vector<std::string>& names);
+    bool invariantsHold() const;
     void takeRows(store::Database& db);
     std::vector<int> classTotals() const;
     bool anyOverCapacity() const;
@@ -172,10 +233,13 @@ private:
     std::vector<SubjectRow> rows_;
     std::vector<std::pair<int, std::string>> rooms_;  // roomid, roomname in id order
     int loadedCount_ = 0;                             // KemuOldNum at load
+    std::size_t classSlots_ = 1;                      // MaxBanID + 1 at load: the length of every row's periods
     bool useRooms_ = false;
     bool modified_ = false;
     std::vector<std::pair<int, std::string>> shortNamesBefore_;  // row id -> short name, for one undo
     std::optional<int> offendingRow_;
+    ChangeNotifier<EditorChange> changes_;
+    std::vector<Action> recording_;
 };
 
 }  // namespace karvela::model

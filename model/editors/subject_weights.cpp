@@ -38,10 +38,12 @@ bool SubjectWeights::store(store::Database& db, Prompter& prompter, const std::v
             prompter.inform(kMessageTitle, "请将“权重”请录为数值（" + w.name + "）", Severity::Warning);
             return false;
         }
-    return saveInTransaction(db, prompter, [&] {
+    const Status saved = saveInTransaction(db, [&] {
         for (const auto& w : weights)
             db.exec("UPDATE kemubd SET kemuqz=?1 WHERE kemuid=?2", toTenths(w.weight), w.kemuid);
     });
+    if (!saved) prompter.inform(kMessageTitle, saved.message(), Severity::Error);
+    return saved.isOk();
 }
 
 }  // namespace karvela::model

@@ -1,11 +1,11 @@
 #include "model/editors/week_editor.h"
 
 #include <algorithm>
+#include <cassert>
 #include <set>
 
 #include "common/prompter.h"
 #include "common/text.h"
-#include "model/editors/editor_save.h"
 #include "model/school_model.h"
 #include "store/database.h"
 
@@ -38,11 +38,104 @@ WeekEditor::WeekEditor(Prompter& prompter) : prompter_(prompter) {
 
 void WeekEditor::touch() {
     modified_ = true;
+    assert(invariantsHold());
     if (onModified) onModified();
 }
 
+bool WeekEditor::invariantsHold() const {
+    if (GudinEdit.size() != classes_.size()) return false;
+    for (int noon = 1; noon <= 3; ++noon)
+        if (counts_[noon] < 0 || counts_[noon] > 9) return false;
+    return true;
+}
+
+// ---- steps ----------------------------------------------------------------------------
+
+WeekEditor::Frame WeekEditor::frame() const {
+    return {DaySel, counts_, TimeStr, JieName, PublicTime, PublicTimeStr, daysAsRows_};
+}
+
+void WeekEditor::changeFrame(const Frame& after) {
+    const Frame before = frame();
+    if (before == after) return;
+    Action set{Action::SetFrame};
+    set.before = before;
+    set.after = after;
+    record(std::move(set));
+}
+
+WeekEditor::Edit WeekEditor::takeEdit() {
+    Edit edit;
+    edit.actions_ = std::move(recording_);
+    recording_.clear();
+    return edit;
+}
+
+void WeekEditor::undo(const Edit& edit) {
+    for (auto it = edit.actions_.rbegin(); it != edit.actions_.rend(); ++it) perform(*it, false);
+    if (!edit.empty()) touch();
+}
+
+void WeekEditor::redo(const Edit& edit) {
+    for (const Action& action : edit.actions_) perform(action, true);
+    if (!edit.empty()) touch();
+}
+
+void WeekEditor::record(Action action) {
+    perform(action, true);
+    recording_.push_back(std::move(action));
+}
+
+void WeekEditor::perform(const Action& a, bool forward) {
+    switch (a.kind) {
+        case Action::SetLabels: {
+            std::vector<int> keys;
+            for (const auto& l : a.labels) {
+                assert(l.classIndex >= 0 && l.classIndex < static_cast<int>(GudinEdit.size()));
+                labelRef(l.classIndex, l.weekday, l.period) = forward ? l.after : l.before;
+                const int key = weekSlotKey(l.weekday, l.period);
+                if (std::find(keys.begin(), keys.end(), key) == keys.end()) keys.push_back(key);
+            }
+            changes_.publish(EditorChange::values(-1, 0, -1, 0, std::move(keys)));
+            break;
+        }
+        case Action::SetFrame: {
+            const Frame& f = forward ? a.after : a.before;
+            DaySel = f.days;
+            counts_ = f.counts;
+            TimeStr = f.times;
+            JieName = f.names;
+            PublicTime = f.publicNames;
+            PublicTimeStr = f.publicTimes;
+            daysAsRows_ = f.daysAsRows;
+            // The selected cell may have left the grid.
+            if (selDay_ != 0 && !DaySel[selDay_]) selDay_ = 0;
+            if (selPeriod_ > periodsPerDay()) selPeriod_ = 0;
+            changes_.publish(EditorChange::layout());
+            break;
+        }
+    }
+}
+
 void WeekEditor::load(store::Database& db) {
+    changes_.publish(EditorChange::reset(EditorChange::Phase::Before));
+    try {
+        loadFrom(db);
+    } catch (...) {
+        grades_.clear();
+        classes_.clear();
+        GudinEdit.clear();
+        scope_ = {};
+        changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+        throw;
+    }
+    assert(invariantsHold());
+    changes_.publish(EditorChange::reset(EditorChange::Phase::After));
+}
+
+void WeekEditor::loadFrom(store::Database& db) {
     modified_ = false;
+    recording_.clear();
     scope_ = {};
     selDay_ = selPeriod_ = 0;
 
@@ -134,8 +227,9 @@ void WeekEditor::load(store::Database& db) {
 
 void WeekEditor::setDay(int weekday, bool on) {
     if (!validWeekday(weekday) || DaySel[weekday] == on) return;
-    DaySel[weekday] = on;
-    if (!on && selDay_ == weekday) selDay_ = 0;
+    Frame after = frame();
+    after.days[weekday] = on;
+    changeFrame(after);
     touch();
 }
 
@@ -150,8 +244,9 @@ void WeekEditor::setPeriods(int noon, int count) {
     if (noon < 1 || noon > 3) return;
     count = std::clamp(count, 0, 9);
     if (counts_[noon] == count) return;
-    counts_[noon] = count;
-    if (selPeriod_ > periodsPerDay()) selPeriod_ = 0;
+    Frame after = frame();
+    after.counts[noon] = count;
+    changeFrame(after);
     touch();
 }
 
@@ -163,7 +258,9 @@ int WeekEditor::noonOf(int period) const {
 
 void WeekEditor::setPublicTime(int k, const std::string& name) {
     if (k < 0 || k > kMaxPeriodNumber || PublicTime[k] == name) return;
-    PublicTime[k] = name;
+    Frame after = frame();
+    after.publicNames[k] = name;
+    changeFrame(after);
     touch();
 }
 
@@ -187,7 +284,10 @@ void WeekEditor::setScope(WeekScope scope) {
         scope = {};
     if (scope.kind == WeekScope::Class && (scope.index < 0 || scope.index >= static_cast<int>(classes_.size())))
         scope = {};
+    if (scope_ == scope) return;
     scope_ = scope;
+    // Not an edit, but every slot may now show something else.
+    changes_.publish(EditorChange::values(-1, 0, -1));
 }
 
 std::vector<WeekLine> WeekEditor::lines() const {
@@ -251,16 +351,15 @@ bool WeekEditor::SetGudin(const std::string& newLabel) {
     if (differ && !prompter_.askOkCancel(kMessageTitle, "各个班在这节课上的设置不完全一样，真的要全设置为" +
                                                             (newLabel.empty() ? std::string("有课") : newLabel)))
         return false;
-    bool changed = false;
+    Action set{Action::SetLabels};
     for (int c : scoped) {
-        std::string& cell = labelRef(c, selDay_, selPeriod_);
-        if (cell != newLabel) {
-            cell = newLabel;
-            changed = true;
-        }
+        const std::string& cell = label(c, selDay_, selPeriod_);
+        if (cell != newLabel) set.labels.push_back({c, selDay_, selPeriod_, cell, newLabel});
     }
-    if (changed) touch();
-    return changed;
+    if (set.labels.empty()) return false;
+    record(std::move(set));
+    touch();
+    return true;
 }
 
 bool WeekEditor::clickCell(int weekday, int period) {
@@ -299,28 +398,32 @@ bool WeekEditor::applyPeriodTable(const std::vector<PeriodTableRow>& rows) {
             return false;
         }
     }
-    TimeStr.fill("");
-    PublicTimeStr.fill("");
-    for (int n = 0; n <= kMaxPeriodNumber; ++n) JieName[n] = defaultPeriodName(n);
+    Frame after = frame();
+    after.times.fill("");
+    after.publicTimes.fill("");
+    for (int n = 0; n <= kMaxPeriodNumber; ++n) after.names[n] = defaultPeriodName(n);
     for (const auto& row : rows) {
         const int i = row.line.index;
         if (i < 0 || i > kMaxPeriodNumber) continue;
         const std::string name = trim(row.name), time = trim(row.time);
         if (row.line.kind == WeekLine::Period) {
-            TimeStr[i] = time;
-            JieName[i] = name.empty() ? defaultPeriodName(i) : name;
+            after.times[i] = time;
+            after.names[i] = name.empty() ? defaultPeriodName(i) : name;
         } else {
-            PublicTime[i] = name;
-            PublicTimeStr[i] = time;
+            after.publicNames[i] = name;
+            after.publicTimes[i] = time;
         }
     }
+    changeFrame(after);
     touch();
     return true;
 }
 
 void WeekEditor::setDaysAsRows(bool rows) {
     if (daysAsRows_ == rows) return;
-    daysAsRows_ = rows;
+    Frame after = frame();
+    after.daysAsRows = rows;
+    changeFrame(after);
     touch();
 }
 
@@ -390,13 +493,13 @@ void WeekEditor::writeTo(store::Database& db) const {
     db.exec("INSERT INTO setting(setName, setVar) VALUES(?1, ?2)", "课表显示", daysAsRows_ ? "日行" : "日列");
 }
 
-bool WeekEditor::save(store::Database& db, SchoolModel& model) {
-    if (!saveInTransaction(db, prompter_, [&] { writeTo(db); })) return false;
+SaveOutcome WeekEditor::save(store::Database& db, SchoolModel& model) {
+    KARVELA_TRY(saveInTransaction(db, [&] { writeTo(db); }));
     modified_ = false;
-    reloadModel(db, model, prompter_);
+    std::vector<SaveNotice> notices;
+    if (Status reloaded = reloadModel(db, model); !reloaded) notices.push_back({reloaded.message(), Severity::Error});
     model.KbDayLayout = daysAsRows_ ? 2 : 1;
-    prompter_.inform(kMessageTitle, kSaveDone);
-    return true;
+    return notices;
 }
 
 }  // namespace karvela::model

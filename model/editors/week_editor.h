@@ -4,6 +4,12 @@
 // memory; save() writes daybd, jieshu, timebd, publictimebd, gudinbd and the
 // timetable layout setting in one transaction.
 //
+// Every change is published through changes(): the labels of slots as Values
+// (keys: weekSlotKey; none: every slot, as when the scope changes), days, period
+// counts, names, times, public activities and the direction as Layout. Each
+// editing command records what it did; takeEdit() hands that over as one step
+// the window can undo and redo.
+//
 // Invariants:
 //   1. Labels are kept per class for every weekday 1..7 and period 1..27, also
 //      for unchecked days and for periods beyond the current day length; the
@@ -11,12 +17,17 @@
 //      shortening a day and lengthening it again gives the labels back.
 //   2. Public activity k sits before period 1 (k = 0) or after period k; at most
 //      one per gap.
+//   3. Each half-day has 0..9 periods, and every class of the tree has its labels.
 #pragma once
 
 #include <array>
 #include <functional>
 #include <string>
 #include <vector>
+
+#include "common/change_notifier.h"
+#include "model/editors/editor_change.h"
+#include "model/editors/editor_save.h"
 
 namespace karvela {
 class Prompter;
@@ -78,16 +89,55 @@ public:
     // The labels the cell menu offers directly.
     static const std::vector<std::string>& menuLabels();
 
+    // Everything but the labels: the shape of the grid and its captions.
+    struct Frame {
+        std::array<bool, 8> days{};
+        std::array<int, 4> counts{};
+        std::array<std::string, 28> times{}, names{}, publicNames{}, publicTimes{};
+        bool daysAsRows = false;
+        bool operator==(const Frame&) const = default;
+    };
+
+    // One editing step as recorded: what undo() takes back and redo() does again.
+    class Edit {
+    public:
+        bool empty() const { return actions_.empty(); }
+
+    private:
+        friend class WeekEditor;
+        struct Label {
+            int classIndex, weekday, period;
+            std::string before, after;
+        };
+        struct Action {
+            enum Kind { SetLabels, SetFrame } kind;
+            explicit Action(Kind k) : kind(k) {}
+            std::vector<Label> labels;
+            Frame before, after;
+        };
+        std::vector<Action> actions_;
+    };
+
     explicit WeekEditor(Prompter& prompter);
 
     // Called after every change of the working state (the tab sets DataDirty).
     std::function<void()> onModified;
     bool modified() const { return modified_; }
+    // Every change, as it happens.
+    ChangeNotifier<EditorChange>& changes() { return changes_; }
 
     // Entering the tab: the class tree, days, period counts, names, times, public
-    // activities and fixed free periods from the file. A file without days starts
-    // with Monday to Friday and 3 + 3 + 2 periods. Throws store::DatabaseError.
+    // activities and fixed free periods from the file, published as a reset; what
+    // was recorded is dropped. A file without days starts with Monday to Friday and
+    // 3 + 3 + 2 periods. Throws store::DatabaseError (the class tree is then empty).
     void load(store::Database& db);
+
+    // What the commands since the last call changed, as one step (empty when nothing).
+    Edit takeEdit();
+    // Takes a step back or does it again; the state must be the one the step left
+    // (undo) or found (redo). Both publish their changes and count as modifications.
+    void undo(const Edit& edit);
+    void redo(const Edit& edit);
 
     // ---- days and periods --------------------------------------------------------
     bool daySelected(int weekday) const { return DaySel[weekday]; }
@@ -153,11 +203,20 @@ public:
     bool daysAsRows() const { return daysAsRows_; }
     void setDaysAsRows(bool rows);
 
-    // Writes the week in one transaction (a failure is shown and leaves the file as
-    // it was), rebuilds `model` through the loader chain and shows "保存完成".
-    bool save(store::Database& db, SchoolModel& model);
+    // Writes the week in one transaction (a failure is the refusal and leaves the
+    // file as it was) and rebuilds `model` through the loader chain; a failing
+    // rebuild is a notice.
+    SaveOutcome save(store::Database& db, SchoolModel& model);
 
 private:
+    using Action = Edit::Action;
+    Frame frame() const;
+    // Records the frame becoming `after` (nothing when it already is).
+    void changeFrame(const Frame& after);
+    void perform(const Action& action, bool forward);
+    void record(Action action);
+    bool invariantsHold() const;
+    void loadFrom(store::Database& db);
     void touch();
     void writeTo(store::Database& db) const;
     std::vector<int> classesInScope() const;
@@ -176,6 +235,8 @@ private:
     WeekScope scope_;
     int selDay_ = 0, selPeriod_ = 0;
     bool daysAsRows_ = false;
+    ChangeNotifier<EditorChange> changes_;
+    std::vector<Action> recording_;
 };
 
 }  // namespace karvela::model

@@ -2,15 +2,18 @@
 // and classes, saving, leaving and coming back, and the save question of "退回".
 #include "model/editors/ui/class_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QLabel>
 #include <QLineEdit>
 #include <QMenu>
 #include <QMimeData>
 #include <memory>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 
 #include "session/session.h"
 #include "support/school_builder.h"
@@ -162,6 +165,63 @@ private slots:
         ui.click("btnSave");
         QCOMPARE(f.prompter().last(), std::string("保存完成"));
         QCOMPARE(QString::fromStdString(f.session().model().BanName[1]), QString("C"));
+    }
+
+    void aDropIsANarrowChangeThatCtrlZTakesBack() {
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
+        builder.grade("初一", {"A", "B"}).grade("初二", {"C"}).grade("初三", {"D"});
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        ui.click("btnStep1");
+        auto* tree = ui.find<QTreeView>("lvBanji");
+        auto* model = tree->model();
+        // Checks every signal against the model's state as it goes.
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(model, &QAbstractItemModel::rowsMoved);
+        QSignalSpy removals(model, &QAbstractItemModel::rowsRemoved);
+        QSignalSpy inserts(model, &QAbstractItemModel::rowsInserted);
+        QSignalSpy changes(model, &QAbstractItemModel::dataChanged);
+        const QStringList before = shownTree(f);
+
+        // C dropped in front of A: 初二 is left empty and goes.
+        std::unique_ptr<QMimeData> dragged(model->mimeData({model->index(0, 0, model->index(1, 0))}));
+        QVERIFY(model->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, model->index(0, 0)));
+        const QStringList moved{"初一", "  C", "  A", "  B", "初三", "  D"};
+        QCOMPARE(shownTree(f), moved);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(removals.count(), 1);
+        QVERIFY(changes.count() > 0);  // the grades' class counts
+        QCOMPARE(model->index(0, 0).data().toString(), QString("初一（3班）"));
+        QCOMPARE(tab(f)->undoStack()->count(), 1);
+
+        // Ctrl+Z brings 初二 and C back, Ctrl+Y does the drop again; nothing starts afresh.
+        tree->setFocus();
+        QTest::keySequence(tree, QKeySequence::Undo);
+        QCOMPARE(shownTree(f), before);
+        QCOMPARE(inserts.count(), 1);
+        QCOMPARE(moves.count(), 2);
+        QVERIFY(tree->isExpanded(model->index(1, 0)));
+        // The dropped class stays the current item, back in its grade.
+        QCOMPARE(tree->currentIndex(), model->index(0, 0, model->index(1, 0)));
+        QTest::keySequence(tree, QKeySequence::Redo);
+        QCOMPARE(shownTree(f), moved);
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(tree->currentIndex(), model->index(0, 0, model->index(0, 0)));
+
+        // Other commands are steps too; the save empties the stack.
+        tree->setCurrentIndex(model->index(0, 0, model->index(0, 0)));
+        ui.click("btnDelBan");
+        QCOMPARE(shownTree(f), QStringList({"初一", "  A", "  B", "初三", "  D"}));
+        QTest::keySequence(tree, QKeySequence::Undo);
+        QCOMPARE(shownTree(f), moved);
+        QCOMPARE(resets.count(), 0);
+        ui.click("btnSave");
+        QCOMPARE(f.prompter().last(), std::string("保存完成"));
+        QCOMPARE(tab(f)->undoStack()->count(), 0);
+        QCOMPARE(shownTree(f), moved);
     }
 
     void aRefusedSaveOpensTheEntryToCorrect() {

@@ -4,6 +4,7 @@
 // weights; saved, left and entered again.
 #include "model/editors/ui/subject_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QComboBox>
 #include <QHeaderView>
 #include <QLineEdit>
@@ -11,12 +12,15 @@
 #include <QMimeData>
 #include <memory>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
+#include <QUndoStack>
 
 #include "model/editors/ui/subject_grid_model.h"
+#include "model/editors/ui/subject_totals_model.h"
 #include "session/session.h"
 #include "store/database.h"
 #include "support/school_builder.h"
@@ -26,6 +30,7 @@
 using karvela::ui_base::TabId;
 using karvela::model::ui::SubjectGridModel;
 using karvela::model::ui::SubjectTab;
+using karvela::model::ui::SubjectTotalsModel;
 using karvela::test::AppFixture;
 using karvela::test::SchoolBuilder;
 using karvela::test::WindowDriver;
@@ -204,6 +209,74 @@ private slots:
         });
         ui.click("btnQz");
         QCOMPARE(db.queryInt("SELECT kemuqz FROM kemubd WHERE kemuid=1"), int64_t(15));
+    }
+
+    void editsAreNarrowChangesOfBothGridsAndTheTotalsAndCtrlZTakesThemBack() {
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
+        builder.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"初一1班", "初一2班"});
+        builder.subject("语文", 50).subject("数学", 40).subject("信息", 10);
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        ui.click("btnStep3");
+        tab(f)->showClassesOf(1);
+        auto* lvKe = ui.find<QTableView>("lvKe");
+        auto* grid = tab(f)->gridModel();
+        auto* classes = tab(f)->classGridModel();
+        auto* totals = ui.find<QTableView>("lvKeSum")->model();
+        QAbstractItemModelTester gridTester(grid, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester classTester(classes, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QAbstractItemModelTester totalsTester(totals, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(grid, &QAbstractItemModel::modelReset);
+        QSignalSpy classResets(classes, &QAbstractItemModel::modelReset);
+        QSignalSpy totalResets(totals, &QAbstractItemModel::modelReset);
+        QSignalSpy moves(grid, &QAbstractItemModel::rowsMoved);
+        QSignalSpy changes(grid, &QAbstractItemModel::dataChanged);
+        QSignalSpy totalChanges(totals, &QAbstractItemModel::dataChanged);
+        const int name = grid->columnOf(Kind::Name), grade = gradeColumn(grid, 1);
+        auto names = [&] {
+            QStringList out;
+            for (int r = 0; r < grid->rowCount(); ++r) out << cell(lvKe, r, name);
+            return out;
+        };
+
+        // 信息 dropped on 语文 takes its place; only "序号" of the rows in between changes.
+        std::unique_ptr<QMimeData> dragged(grid->mimeData({grid->index(2, 0)}));
+        QVERIFY(grid->dropMimeData(dragged.get(), Qt::MoveAction, -1, 0, grid->index(0, name)));
+        QCOMPARE(names(), QStringList({"信息", "语文", "数学"}));
+        QCOMPARE(moves.count(), 1);
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>(), grid->index(0, 0));
+        QCOMPARE(changes.first().at(1).value<QModelIndex>(), grid->index(2, 0));
+        QCOMPARE(cell(lvKe, 0, 0), QString("1"));
+
+        // Periods typed for one class reach the grade cell, the class view and the totals.
+        changes.clear();
+        QVERIFY(classes->setData(classes->index(1, 3), "6", Qt::EditRole));  // 语文, 初一2班
+        QCOMPARE(cell(lvKe, 1, grade), QString("5,6"));
+        QCOMPARE(changes.count(), 1);
+        QCOMPARE(changes.first().at(0).value<QModelIndex>(), grid->index(1, grade));
+        QCOMPARE(totalChanges.count(), 1);
+        QCOMPARE(totals->index(SubjectTotalsModel::Totals, grade).data().toString(), QString("10,11"));
+
+        // Ctrl+Z takes the periods back, then the drop.
+        lvKe->setFocus();
+        QTest::keySequence(lvKe, QKeySequence::Undo);
+        QCOMPARE(cell(lvKe, 1, grade), QString("5"));
+        QCOMPARE(classes->index(1, 3).data().toString(), QString("5"));
+        QCOMPARE(totals->index(SubjectTotalsModel::Totals, grade).data().toString(), QString("10"));
+        QTest::keySequence(lvKe, QKeySequence::Undo);
+        QCOMPARE(names(), QStringList({"语文", "数学", "信息"}));
+        QCOMPARE(moves.count(), 2);
+        QTest::keySequence(lvKe, QKeySequence::Redo);
+        QCOMPARE(names(), QStringList({"信息", "语文", "数学"}));
+        QCOMPARE(resets.count() + classResets.count() + totalResets.count(), 0);
+
+        // The save empties the stack and shows the grids afresh from the file.
+        ui.click("btnSave");
+        QCOMPARE(f.prompter().last(), std::string("保存完成"));
+        QCOMPARE(tab(f)->undoStack()->count(), 0);
+        QCOMPARE(names(), QStringList({"信息", "语文", "数学"}));
     }
 };
 

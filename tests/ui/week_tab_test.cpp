@@ -3,17 +3,20 @@
 // zoom; saved, left and entered again.
 #include "model/editors/ui/week_tab.h"
 
+#include <QAbstractItemModelTester>
 #include <QCheckBox>
 #include <QComboBox>
 #include <QLineEdit>
 #include <QMenu>
 #include <QPushButton>
+#include <QSignalSpy>
 #include <QSpinBox>
 #include <QTableView>
 #include <QTableWidget>
 #include <QTest>
 #include <QToolButton>
 #include <QTreeWidget>
+#include <QUndoStack>
 
 #include "model/editors/ui/week_grid_model.h"
 #include "session/session.h"
@@ -166,6 +169,47 @@ private slots:
         QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.prompter().last(), std::string("保存完成"));
         QCOMPARE(f.session().db()->rowCount("gudinbd"), 0);
+    }
+
+    void aNewShapeOfTheWeekMovesRowsAndColumnsAndCtrlZTakesItBack() {
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
+        builder.weekdays({1, 2, 3, 4, 5}).periods(2, 2, 0).grade("初一", {"初一1班"});
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        ui.click("btnStep2");
+        auto* model = tab(f)->gridModel();
+        auto* grid = ui.find<QTableView>("gdKeJie");
+        QAbstractItemModelTester tester(model, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        QSignalSpy resets(model, &QAbstractItemModel::modelReset);
+        QCOMPARE(model->rowCount(), 5);  // headings and 4 periods
+        QCOMPARE(model->columnCount(), 7);
+
+        clickSlot(f, 2, 3);
+        QCOMPARE(slotText(f, 2, 3), QString("无课"));
+        ui.find<QCheckBox>("chkDay6")->click();
+        QCOMPARE(model->columnCount(), 8);
+        ui.find<QSpinBox>("edtJie1")->stepUp();
+        QCOMPARE(model->rowCount(), 6);
+        QCOMPARE(slotText(f, 2, 3), QString("无课"));
+        ui.click("btnDirection");
+        QCOMPARE(model->rowCount(), 8);
+        QCOMPARE(model->columnCount(), 6);
+        QCOMPARE(slotText(f, 2, 3), QString("无课"));
+        QCOMPARE(model->cellAt(model->index(2, 0)).kind, WeekGridModel::Cell::DayHeading);  // Monday's row
+
+        // Back step by step; the controls follow.
+        grid->setFocus();
+        for (int i = 0; i < 3; ++i) QTest::keySequence(grid, QKeySequence::Undo);
+        QCOMPARE(model->rowCount(), 5);
+        QCOMPARE(model->columnCount(), 7);
+        QVERIFY(!ui.find<QCheckBox>("chkDay6")->isChecked());
+        QCOMPARE(ui.find<QSpinBox>("edtJie1")->value(), 2);
+        QCOMPARE(slotText(f, 2, 3), QString("无课"));
+        QTest::keySequence(grid, QKeySequence::Undo);
+        QCOMPARE(slotText(f, 2, 3), QString(""));
+        QCOMPARE(resets.count(), 0);
+        QCOMPARE(tab(f)->undoStack()->index(), 0);
     }
 };
 

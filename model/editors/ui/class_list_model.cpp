@@ -2,22 +2,77 @@
 
 #include <QFont>
 #include <QMimeData>
+#include <QUndoStack>
+
+#include "model/editors/ui/editor_command.h"
 
 namespace karvela::model::ui {
 
 namespace {
-// Grade rows carry internal id 0; class rows carry their grade's position + 1.
+// Grade rows carry internal id 0; class rows carry their grade's key, which
+// stays with the grade while grades are inserted, removed or moved around it.
 constexpr quintptr kGradeRow = 0;
 constexpr const char* kMimeType = "application/x-karvela-class";
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-ClassListModel::ClassListModel(ClassEditor& editor, QObject* parent) : QAbstractItemModel(parent), editor_(editor) {}
+ClassListModel::ClassListModel(ClassEditor& editor, QObject* parent)
+    : QAbstractItemModel(parent),
+      editor_(editor),
+      subscription_(editor.changes().subscribe([this](const EditorChange& c) { editorChanged(c); })) {}
 
-void ClassListModel::refresh() {
-    beginResetModel();
-    endResetModel();
+ClassListModel::~ClassListModel() { editor_.changes().unsubscribe(subscription_); }
+
+void ClassListModel::editorChanged(const EditorChange& c) {
+    using Kind = EditorChange::Kind;
+    const bool before = c.phase == EditorChange::Phase::Before;
+    switch (c.kind) {
+        case Kind::Reset:
+            if (before)
+                beginResetModel();
+            else
+                endResetModel();
+            break;
+        case Kind::Insert:
+            if (before)
+                beginInsertRows(parentIndex(c.parent), c.first, c.last);
+            else
+                endInsertRows();
+            break;
+        case Kind::Remove:
+            if (before)
+                beginRemoveRows(parentIndex(c.parent), c.first, c.last);
+            else
+                endRemoveRows();
+            break;
+        case Kind::Move:
+            if (before) {
+                // Qt counts the destination before the row leaves its place.
+                const int destination = c.parent == c.toParent && c.to > c.first ? c.to + 1 : c.to;
+                beginMoveRows(parentIndex(c.parent), c.first, c.last, parentIndex(c.toParent), destination);
+            } else {
+                endMoveRows();
+            }
+            break;
+        case Kind::Values: {
+            const QModelIndex parent = parentIndex(c.parent);
+            emit dataChanged(index(c.first, 0, parent), index(c.last, 0, parent));
+            break;
+        }
+        case Kind::Layout: break;
+    }
+}
+
+QModelIndex ClassListModel::parentIndex(int grade) const {
+    return grade < 0 ? QModelIndex() : createIndex(grade, 0, kGradeRow);
+}
+
+int ClassListModel::gradeWithKey(quintptr key) const {
+    const auto& grades = editor_.grades();
+    for (int g = 0; g < static_cast<int>(grades.size()); ++g)
+        if (static_cast<quintptr>(grades[g].key) == key) return g;
+    return -1;
 }
 
 QModelIndex ClassListModel::gradeIndex(int grade) const { return index(grade, 0); }
@@ -31,7 +86,7 @@ QModelIndex ClassListModel::classIndex(ClassPosition at) const {
 ClassPosition ClassListModel::positionOf(const QModelIndex& index) const {
     if (!index.isValid()) return {};
     if (index.internalId() == kGradeRow) return {index.row(), -1};
-    return {static_cast<int>(index.internalId()) - 1, index.row()};
+    return {gradeWithKey(index.internalId()), index.row()};
 }
 
 QModelIndex ClassListModel::index(int row, int column, const QModelIndex& parent) const {
@@ -41,12 +96,13 @@ QModelIndex ClassListModel::index(int row, int column, const QModelIndex& parent
         return row < static_cast<int>(grades.size()) ? createIndex(row, 0, kGradeRow) : QModelIndex();
     if (parent.internalId() != kGradeRow || parent.row() >= static_cast<int>(grades.size())) return {};
     if (row >= static_cast<int>(grades[parent.row()].classes.size())) return {};
-    return createIndex(row, 0, static_cast<quintptr>(parent.row() + 1));
+    return createIndex(row, 0, static_cast<quintptr>(grades[parent.row()].key));
 }
 
 QModelIndex ClassListModel::parent(const QModelIndex& child) const {
     if (!child.isValid() || child.internalId() == kGradeRow) return {};
-    return createIndex(static_cast<int>(child.internalId()) - 1, 0, kGradeRow);
+    const int grade = gradeWithKey(child.internalId());
+    return grade < 0 ? QModelIndex() : createIndex(grade, 0, kGradeRow);
 }
 
 int ClassListModel::rowCount(const QModelIndex& parent) const {
@@ -89,8 +145,7 @@ bool ClassListModel::setData(const QModelIndex& index, const QVariant& value, in
         editor_.renameGrade(at.grade, name);
     else
         editor_.renameClass(at, name);
-    emit dataChanged(index, index);
-    emit edited();
+    pushEdit(undoStack_, editor_, at.cls < 0 ? QString("修改年级名称") : QString("修改班级名称"));
     return true;
 }
 
@@ -133,10 +188,8 @@ bool ClassListModel::dropMimeData(const QMimeData* data, Qt::DropAction action, 
         toIndex = row < 0 ? rowCount(parent) : row;
     else
         toIndex = target.cls;
-    beginResetModel();
     const ClassPosition now = editor_.moveClass(from, toGrade, toIndex);
-    endResetModel();
-    emit edited();
+    pushEdit(undoStack_, editor_, QString("移动班级"));
     emit classMoved(now);
     return true;
 }

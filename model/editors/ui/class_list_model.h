@@ -1,12 +1,15 @@
 // ClassListModel: the grades and classes of a ClassEditor as a two-level tree
 // (grades, each with its classes) for the list "lvBanji". Names are edited in
 // place; a class can be dragged to another place or grade. Every change goes
-// through the editor's operations; the model only shows their result.
+// through the editor's operations and onto the undo stack; the model follows the
+// editor's change events with narrow signals and resets only on a load.
 #pragma once
 
 #include <QAbstractItemModel>
 
 #include "model/editors/class_editor.h"
+
+class QUndoStack;
 
 namespace karvela::model::ui {
 
@@ -14,9 +17,10 @@ class ClassListModel : public QAbstractItemModel {
     Q_OBJECT
 public:
     explicit ClassListModel(ClassEditor& editor, QObject* parent = nullptr);
+    ~ClassListModel() override;
 
-    // Rebuilds the view after the editor changed outside the model.
-    void refresh();
+    // Where the edits made through the model (names, drops) go as steps.
+    void setUndoStack(QUndoStack* stack) { undoStack_ = stack; }
 
     QModelIndex gradeIndex(int grade) const;
     QModelIndex classIndex(ClassPosition at) const;
@@ -42,10 +46,16 @@ public:
 signals:
     // A class was dropped somewhere; `at` is where it is now.
     void classMoved(karvela::model::ClassPosition at);
-    void edited();
 
 private:
+    void editorChanged(const EditorChange& change);
+    // The grade at position `grade` as a parent index; the top level for -1.
+    QModelIndex parentIndex(int grade) const;
+    int gradeWithKey(quintptr key) const;
+
     ClassEditor& editor_;
+    ChangeNotifier<EditorChange>::Token subscription_;
+    QUndoStack* undoStack_ = nullptr;
 };
 
 }  // namespace karvela::model::ui

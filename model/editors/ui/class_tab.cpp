@@ -8,9 +8,12 @@
 #include <QPushButton>
 #include <QToolButton>
 #include <QTreeView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
 #include "model/editors/ui/class_list_model.h"
+#include "model/editors/ui/editor_command.h"
+#include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -42,7 +45,20 @@ std::optional<int> askCount(Prompter& prompter, const std::string& title, const 
 
 ClassTab::ClassTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] {
+        session_.DataDirty = true;
+        showTitle();
+    };
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setObjectName("undoBan");
+    auto* undo = undoStack_->createUndoAction(this, "撤消");
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    auto* redo = undoStack_->createRedoAction(this, "重做");
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
 
     auto* layout = new QVBoxLayout(this);
     lblTitle_ = new QLabel(this);
@@ -78,6 +94,7 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
     layout->addLayout(bar);
 
     model_ = new ClassListModel(editor_, this);
+    model_->setUndoStack(undoStack_);
     lvBanji_ = new QTreeView(this);
     lvBanji_->setObjectName("lvBanji");
     lvBanji_->setModel(model_);
@@ -109,9 +126,19 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
     connect(btnJiDown, &QToolButton::clicked, this, [this] { moveSelectedGrade(+1); });
     connect(btnFill, &QToolButton::clicked, this, &ClassTab::fillClassNames);
     connect(btnUndoFill, &QToolButton::clicked, this, &ClassTab::undoFillClassNames);
-    connect(model_, &ClassListModel::edited, this, [this] { lblTitle_->setText(q(editor_.title())); });
-    connect(model_, &ClassListModel::classMoved, this, [this](ClassPosition at) { refresh(at); });
-    refresh();
+    connect(model_, &ClassListModel::classMoved, this, [this](ClassPosition at) { select(at); });
+    // Grades show their classes: a loaded list, and every grade that appears.
+    connect(model_, &QAbstractItemModel::modelReset, lvBanji_, &QTreeView::expandAll);
+    connect(model_, &QAbstractItemModel::rowsInserted, this, [this](const QModelIndex& parent, int first, int last) {
+        if (parent.isValid()) return;
+        for (int g = first; g <= last; ++g) lvBanji_->expand(model_->gradeIndex(g));
+    });
+    showTitle();
+}
+
+ClassTab::~ClassTab() {
+    // The models follow the editor, a member that goes before the children do.
+    delete model_;
 }
 
 void ClassTab::enter() {
@@ -120,16 +147,20 @@ void ClassTab::enter() {
     } catch (const std::exception& e) {
         session_.prompter().inform("提示", e.what(), Severity::Error);
     }
-    refresh({0, -1});
+    undoStack_->clear();
+    showTitle();
+    select({0, -1});
 }
 
 bool ClassTab::save() {
     // Ctrl+S leaves the focus in an open name editor: moving off the item commits it.
     const ClassPosition at = selected();
     lvBanji_->setCurrentIndex({});
-    refresh(at);
-    const bool saved = editor_.save(*session_.db(), session_.model());
-    refresh(saved ? ClassPosition{0, -1} : editor_.offending().value_or(selected()));
+    select(at);
+    const bool saved = showSaveOutcome(session_.prompter(), editor_.save(*session_.db(), session_.model()));
+    if (saved) undoStack_->clear();
+    showTitle();
+    select(saved ? ClassPosition{0, -1} : editor_.offending().value_or(selected()));
     if (!saved && editor_.offending()) {
         const QModelIndex index = model_->classIndex(*editor_.offending());
         if (index.isValid()) lvBanji_->edit(index);
@@ -139,16 +170,17 @@ bool ClassTab::save() {
 
 QString ClassTab::statusTip() const { return "说明：请设置年级和班级，设置完毕后点“保存”。"; }
 
-void ClassTab::refresh(ClassPosition select) {
-    model_->refresh();
-    lvBanji_->expandAll();
-    lblTitle_->setText(q(editor_.title()));
-    const QModelIndex index = model_->classIndex(select);
+void ClassTab::select(ClassPosition at) {
+    const QModelIndex index = model_->classIndex(at);
     if (index.isValid()) {
         lvBanji_->setCurrentIndex(index);
         lvBanji_->scrollTo(index);
     }
 }
+
+void ClassTab::pushStep(const char* text) { pushEdit(undoStack_, editor_, QString(text)); }
+
+void ClassTab::showTitle() { lblTitle_->setText(q(editor_.title())); }
 
 ClassPosition ClassTab::selected() const { return model_->positionOf(lvBanji_->currentIndex()); }
 
@@ -162,7 +194,8 @@ void ClassTab::rebuildAddClassMenu() {
 
 void ClassTab::addGrade() {
     const int g = editor_.addGrades(1);
-    refresh({g, -1});
+    pushStep("增加年级");
+    select({g, -1});
     lvBanji_->edit(model_->gradeIndex(g));
 }
 
@@ -170,7 +203,8 @@ void ClassTab::addGrades() {
     auto n = askCount(session_.prompter(), "增加年级", "增加级数：");
     if (!n) return;
     const int g = editor_.addGrades(*n);
-    refresh({g, -1});
+    pushStep("增加年级");
+    select({g, -1});
 }
 
 void ClassTab::addClassesTo(int grade) {
@@ -179,45 +213,49 @@ void ClassTab::addClassesTo(int grade) {
     auto n = askCount(session_.prompter(), "增加班级至→" + g.name, "班数：" + std::to_string(g.classes.size()) + "+");
     if (!n) return;
     editor_.addClasses(grade, *n);
-    refresh({grade, static_cast<int>(editor_.grades()[grade].classes.size()) - 1});
+    pushStep("增加班级");
+    select({grade, static_cast<int>(editor_.grades()[grade].classes.size()) - 1});
 }
 
 void ClassTab::deleteSelectedClass() {
     const ClassPosition at = selected();
     if (at.cls < 0) return;
-    refresh(editor_.deleteClass(at));
+    const ClassPosition next = editor_.deleteClass(at);
+    pushStep("删除班级");
+    select(next);
 }
 
 void ClassTab::deleteSelectedGrade() {
     const ClassPosition at = selected();
     if (at.grade < 0) return;
-    if (editor_.deleteGrade(at.grade)) refresh({std::min(at.grade, static_cast<int>(editor_.grades().size()) - 1), -1});
+    if (!editor_.deleteGrade(at.grade)) return;
+    pushStep("删除年级");
+    select({std::min(at.grade, static_cast<int>(editor_.grades().size()) - 1), -1});
 }
 
 void ClassTab::moveSelectedGrade(int delta) {
     const ClassPosition at = selected();
     if (at.grade < 0) return;
-    if (editor_.moveGrade(at.grade, delta)) refresh({at.grade + delta, -1});
+    if (!editor_.moveGrade(at.grade, delta)) return;
+    pushStep("移动年级");
+    select({at.grade + delta, -1});
 }
 
 void ClassTab::fillClassNames() {
     const QString example = editor_.grades().empty() ? QString("初一") : q(editor_.grades().front().name);
     FillClassNamesDialog dialog(example, this);
     if (dialog.exec() != QDialog::Accepted) return;
-    const ClassPosition at = selected();
     editor_.fillClassNames(dialog.text1().toStdString(), dialog.text2().toStdString());
-    refresh(at);
+    pushStep("填充班级名称");
 }
 
 void ClassTab::undoFillClassNames() {
-    const ClassPosition at = selected();
-    if (editor_.undoFillClassNames()) refresh(at);
+    if (editor_.undoFillClassNames()) pushStep("撤消填充班级");
 }
 
 void ClassTab::applyGradeFormat(GradeNameFormat format) {
-    const ClassPosition at = selected();
     editor_.applyGradeFormat(format, QDate::currentDate().year());
-    refresh(at);
+    pushStep("年级名称格式");
 }
 
 }  // namespace karvela::model::ui

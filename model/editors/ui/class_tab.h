@@ -1,7 +1,7 @@
 // ClassTab: the page of the tab "1.班级". Shows a ClassEditor as a tree of grades
 // and classes with the editing commands around it; every command is one editor
-// operation, followed by a refresh. DataDirty is set through the editor's
-// change notice.
+// operation, put on the tab's undo stack (Ctrl+Z, Ctrl+Y), and the tree follows
+// the editor's change events. DataDirty is set through the editor's change notice.
 #pragma once
 
 #include <QWidget>
@@ -13,6 +13,7 @@ class QLabel;
 class QMenu;
 class QToolButton;
 class QTreeView;
+class QUndoStack;
 
 namespace karvela::session {
 class Session;
@@ -26,12 +27,14 @@ class ClassTab : public QWidget, public ui_base::EditorTab {
     Q_OBJECT
 public:
     explicit ClassTab(session::Session& session, QWidget* parent = nullptr);
+    ~ClassTab() override;
 
     void enter() override;
     bool save() override;
     QString statusTip() const override;
 
     ClassEditor& editor() { return editor_; }
+    QUndoStack* undoStack() const { return undoStack_; }
 
     // The commands, as the buttons run them (tests call them too).
     void addGrade();
@@ -45,13 +48,18 @@ public:
     void applyGradeFormat(GradeNameFormat format);
 
 private:
-    void refresh(ClassPosition select = {});
+    // Makes `at` the current item (nothing for an invalid place).
+    void select(ClassPosition at);
+    // Puts what the last command did on the undo stack.
+    void pushStep(const char* text);
+    void showTitle();
     ClassPosition selected() const;
     void rebuildAddClassMenu();
 
     session::Session& session_;
     ClassEditor editor_;
     ClassListModel* model_;
+    QUndoStack* undoStack_;
     QTreeView* lvBanji_;
     QLabel* lblTitle_;
     QMenu* addClassMenu_;

@@ -3,6 +3,10 @@
 #include <QBrush>
 #include <QColor>
 #include <QMimeData>
+#include <QUndoStack>
+#include <algorithm>
+
+#include "model/editors/ui/editor_command.h"
 
 namespace karvela::model::ui {
 
@@ -12,8 +16,89 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
 SubjectGridModel::SubjectGridModel(SubjectEditor& editor, QObject* parent)
-    : QAbstractTableModel(parent), editor_(editor) {
+    : QAbstractTableModel(parent),
+      editor_(editor),
+      subscription_(editor.changes().subscribe([this](const EditorChange& c) { editorChanged(c); })) {
     buildColumns();
+}
+
+SubjectGridModel::~SubjectGridModel() { editor_.changes().unsubscribe(subscription_); }
+
+bool SubjectGridModel::columnShows(const Column& col, const EditorChange& c) const {
+    if (c.fields == 0) return true;
+    auto periodsOf = [&](const std::vector<int>& classes) {
+        if (!(c.fields & SubjectEditor::PeriodsField)) return false;
+        if (c.keys.empty()) return true;
+        return std::any_of(classes.begin(), classes.end(),
+                           [&](int b) { return std::find(c.keys.begin(), c.keys.end(), b) != c.keys.end(); });
+    };
+    switch (col.kind) {
+        case ColumnKind::Number: return false;
+        case ColumnKind::Name: return c.fields & SubjectEditor::NameField;
+        case ColumnKind::ShortName: return c.fields & SubjectEditor::ShortNameField;
+        case ColumnKind::Grade: return periodsOf(editor_.classesOf(col.id));
+        case ColumnKind::Class: return periodsOf({col.id});
+        case ColumnKind::RoomLimit: return c.fields & SubjectEditor::RoomLimitField;
+        case ColumnKind::Lianpai: return c.fields & SubjectEditor::LianpaiField;
+        case ColumnKind::Jdyz: return c.fields & SubjectEditor::JdyzField;
+        case ColumnKind::Preferences: return c.fields & SubjectEditor::PreferencesField;
+    }
+    return false;
+}
+
+void SubjectGridModel::editorChanged(const EditorChange& c) {
+    using Kind = EditorChange::Kind;
+    const bool before = c.phase == EditorChange::Phase::Before;
+    // "序号" counts the rows: it changes from the first row a structural change touches.
+    auto renumberFrom = [this](int row) {
+        if (row < rowCount()) emit dataChanged(index(row, 0), index(rowCount() - 1, 0));
+    };
+    switch (c.kind) {
+        case Kind::Reset:
+            if (before) {
+                beginResetModel();
+            } else {
+                buildColumns();
+                endResetModel();
+            }
+            break;
+        case Kind::Insert:
+            if (before) {
+                beginInsertRows({}, c.first, c.last);
+            } else {
+                endInsertRows();
+                renumberFrom(c.last + 1);
+            }
+            break;
+        case Kind::Remove:
+            if (before) {
+                beginRemoveRows({}, c.first, c.last);
+            } else {
+                endRemoveRows();
+                renumberFrom(c.first);
+            }
+            break;
+        case Kind::Move:
+            if (before) {
+                beginMoveRows({}, c.first, c.last, {}, c.to > c.first ? c.to + 1 : c.to);
+            } else {
+                endMoveRows();
+                const int low = std::min(c.first, c.to), high = std::max(c.first, c.to);
+                emit dataChanged(index(low, 0), index(high, 0));
+            }
+            break;
+        case Kind::Values: {
+            if (c.last < c.first) break;
+            for (int col = 0; col < columnCount(); ++col) {
+                if (!columnShows(columns_[col], c)) continue;
+                emit dataChanged(index(c.first, col), index(c.last, col));
+                // The room column's caption names the mode.
+                if (columns_[col].kind == ColumnKind::RoomLimit) emit headerDataChanged(Qt::Horizontal, col, col);
+            }
+            break;
+        }
+        case Kind::Layout: break;
+    }
 }
 
 void SubjectGridModel::buildColumns() {
@@ -33,19 +118,10 @@ void SubjectGridModel::buildColumns() {
 }
 
 void SubjectGridModel::showGrade(int jiid) {
-    jiid_ = jiid;
-    refresh();
-}
-
-void SubjectGridModel::refresh() {
     beginResetModel();
+    jiid_ = jiid;
     buildColumns();
     endResetModel();
-}
-
-void SubjectGridModel::refreshValues() {
-    if (rowCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
-    emit headerDataChanged(Qt::Horizontal, 0, columnCount() - 1);
 }
 
 int SubjectGridModel::columnOf(ColumnKind kind) const {
@@ -149,8 +225,7 @@ bool SubjectGridModel::setData(const QModelIndex& index, const QVariant& value, 
         case ColumnKind::Lianpai: editor_.setLianpai(r, text); break;
         default: return false;
     }
-    emit dataChanged(index.siblingAtColumn(0), index.siblingAtColumn(columnCount() - 1));
-    emit edited();
+    pushEdit(undoStack_, editor_, QString("修改科目"));
     return true;
 }
 
@@ -178,13 +253,9 @@ bool SubjectGridModel::dropMimeData(const QMimeData* data, Qt::DropAction, int r
     else
         to = row > from ? row - 1 : row;
     to = std::clamp(to, 0, std::max(rowCount() - 1, 0));
-    beginResetModel();
     const bool moved = editor_.moveRow(from, to);
-    endResetModel();
-    if (moved) {
-        emit edited();
-        emit rowMoved(to);
-    }
+    pushEdit(undoStack_, editor_, QString("移动科目"));
+    if (moved) emit rowMoved(to);
     return moved;
 }
 

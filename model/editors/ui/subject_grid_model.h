@@ -2,13 +2,16 @@
 // subject grid "lvKe" (names, one column per grade, room or limit, double
 // periods, same pace, preferences) and the per-class view "lvKe_Ban" of one
 // grade (one column per class). Edits and row drags call the editor's
-// operations; the model never holds data of its own.
+// operations and go onto the undo stack; the model follows the editor's change
+// events with narrow signals and never holds data of its own.
 #pragma once
 
 #include <QAbstractTableModel>
 #include <vector>
 
 #include "model/editors/subject_editor.h"
+
+class QUndoStack;
 
 namespace karvela::model::ui {
 
@@ -22,14 +25,15 @@ public:
     };
 
     explicit SubjectGridModel(SubjectEditor& editor, QObject* parent = nullptr);
+    ~SubjectGridModel() override;
 
-    // The subject grid (jiid 0) or the per-class view of grade `jiid`.
+    // Where the edits made through the model (cells, drops) go as steps.
+    void setUndoStack(QUndoStack* stack) { undoStack_ = stack; }
+
+    // The subject grid (jiid 0) or the per-class view of grade `jiid`: a new set
+    // of columns, so the view starts afresh.
     void showGrade(int jiid);
     int shownGrade() const { return jiid_; }
-    // Re-reads everything from the editor (rows and columns).
-    void refresh();
-    // Only values changed (totals, other view).
-    void refreshValues();
 
     const Column& column(int c) const { return columns_[c]; }
     const std::vector<Column>& columns() const { return columns_; }
@@ -50,13 +54,18 @@ public:
                       const QModelIndex& parent) override;
 
 signals:
-    void edited();
+    // A row was dropped at `row`.
     void rowMoved(int row);
 
 private:
     void buildColumns();
+    void editorChanged(const EditorChange& change);
+    // Whether column c shows something of `change` (a Values change).
+    bool columnShows(const Column& column, const EditorChange& change) const;
 
     SubjectEditor& editor_;
+    ChangeNotifier<EditorChange>::Token subscription_;
+    QUndoStack* undoStack_ = nullptr;
     int jiid_ = 0;
     std::vector<Column> columns_;
 };

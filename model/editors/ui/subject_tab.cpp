@@ -9,8 +9,11 @@
 #include <QScrollBar>
 #include <QSplitter>
 #include <QTableView>
+#include <QUndoStack>
 #include <QVBoxLayout>
 
+#include "model/editors/ui/editor_command.h"
+#include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/subject_cell_delegate.h"
 #include "model/editors/ui/subject_grid_model.h"
 #include "model/editors/ui/subject_totals_model.h"
@@ -46,6 +49,16 @@ void setUpGrid(QTableView* view) {
 SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
     editor_.onModified = [this] { session_.DataDirty = true; };
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setObjectName("undoKe");
+    auto* undo = undoStack_->createUndoAction(this, "撤消");
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    auto* redo = undoStack_->createRedoAction(this, "重做");
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -71,6 +84,8 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     gridModel_ = new SubjectGridModel(editor_, this);
     classModel_ = new SubjectGridModel(editor_, this);
     totalsModel_ = new SubjectTotalsModel(*gridModel_, this);
+    gridModel_->setUndoStack(undoStack_);
+    classModel_->setUndoStack(undoStack_);
 
     auto* splitter = new QSplitter(Qt::Vertical, this);
     auto* top = new QWidget(splitter);
@@ -142,16 +157,20 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     connect(cbbKeBan_, &QComboBox::activated, this, [this](int i) { showClassesOf(cbbKeBan_->itemData(i).toInt()); });
     connect(lvKe_->horizontalHeader(), &QHeaderView::sectionClicked, this, &SubjectTab::headerClicked);
     connect(lvKe_, &QTableView::clicked, this, &SubjectTab::cellClicked);
-    connect(gridModel_, &SubjectGridModel::edited, this, &SubjectTab::refreshValues);
-    connect(classModel_, &SubjectGridModel::edited, this, &SubjectTab::refreshValues);
-    connect(gridModel_, &SubjectGridModel::rowMoved, this, [this](int row) {
-        refreshValues();
-        selectRow(row);
-    });
+    connect(gridModel_, &SubjectGridModel::rowMoved, this, &SubjectTab::selectRow);
+    // A load brings new columns.
+    connect(gridModel_, &QAbstractItemModel::modelReset, this, &SubjectTab::layoutColumns);
     connect(lvKe_->horizontalHeader(), &QHeaderView::sectionResized, this,
             [this](int section, int, int size) { lvKeSum_->setColumnWidth(section, size); });
     connect(lvKe_->horizontalScrollBar(), &QScrollBar::valueChanged, lvKeSum_->horizontalScrollBar(),
             &QScrollBar::setValue);
+}
+
+SubjectTab::~SubjectTab() {
+    // The models follow the editor, a member that goes before the children do.
+    delete totalsModel_;
+    delete classModel_;
+    delete gridModel_;
 }
 
 void SubjectTab::enter() {
@@ -165,7 +184,7 @@ void SubjectTab::enter() {
     cbbKeBan_->addItem("（不分班）", 0);
     for (int g : editor_.gradeIds()) cbbKeBan_->addItem(QString::fromStdString(editor_.gradeName(g)), g);
     showClassesOf(0);
-    refreshAll();
+    undoStack_->clear();
     selectRow(0);
 }
 
@@ -173,18 +192,17 @@ bool SubjectTab::save() {
     // Ctrl+S leaves the focus in an open cell editor: moving off the cell commits it.
     lvKe_->setCurrentIndex({});
     lvKe_Ban_->setCurrentIndex({});
-    const bool saved = editor_.SaveKe(*session_.db(), session_.model());
-    refreshAll();
+    const bool saved = showSaveOutcome(session_.prompter(), editor_.SaveKe(*session_.db(), session_.model()));
+    if (saved) undoStack_->clear();
     if (!saved && editor_.offendingRow()) selectRow(*editor_.offendingRow());
     return saved;
 }
 
 QString SubjectTab::statusTip() const { return "说明：请录入科目和各年级每周节数，设置完毕后点“保存”。"; }
 
-void SubjectTab::refreshAll() {
-    gridModel_->refresh();
-    classModel_->refresh();
-    totalsModel_->refresh();
+void SubjectTab::pushStep(const char* text) { pushEdit(undoStack_, editor_, QString(text)); }
+
+void SubjectTab::layoutColumns() {
     // Column widths: narrow numbers, wider names and summaries.
     for (int c = 0; c < gridModel_->columnCount(); ++c) {
         int width = 72;
@@ -202,13 +220,6 @@ void SubjectTab::refreshAll() {
     lvKe_->horizontalHeader()->setMinimumHeight(44);
     for (int c = 0; c < classModel_->columnCount(); ++c)
         lvKe_Ban_->setColumnWidth(c, classModel_->column(c).kind == Kind::Name ? 120 : 72);
-    syncFooter();
-}
-
-void SubjectTab::refreshValues() {
-    gridModel_->refreshValues();
-    classModel_->refreshValues();
-    totalsModel_->refresh();
     syncFooter();
 }
 
@@ -234,7 +245,7 @@ void SubjectTab::selectRow(int row) {
 void SubjectTab::addSubject() {
     const int row = editor_.addSubject();
     if (row < 0) return;
-    refreshAll();
+    pushStep("添加科目");
     const QModelIndex name = gridModel_->index(row, gridModel_->columnOf(Kind::Name));
     lvKe_->setCurrentIndex(name);  // opens the name's editor
     lvKe_->scrollTo(name);
@@ -244,7 +255,7 @@ void SubjectTab::deleteSubject() {
     const int row = currentRow();
     if (row < 0) return;
     const int next = editor_.deleteSubject(row);
-    refreshAll();
+    pushStep("删除科目");
     selectRow(next);
 }
 
@@ -254,7 +265,7 @@ void SubjectTab::moveSubject(int how) {
     const int last = editor_.rowCount() - 1;
     const int to = how == -2 ? 0 : how == 2 ? last : row + how;
     if (!editor_.moveRow(row, to)) return;
-    refreshValues();
+    pushStep("移动科目");
     selectRow(to);
 }
 
@@ -268,12 +279,12 @@ void SubjectTab::fillShortNames(int choice) {
         case 5: editor_.clearShortNames(); break;
         default: return;
     }
-    refreshValues();
+    pushStep("简称");
 }
 
 void SubjectTab::setRoomMode(bool rooms) {
     editor_.setUseRooms(rooms);
-    refreshValues();
+    pushStep("场室限制");
 }
 
 void SubjectTab::showClassesOf(int jiid) {
@@ -327,7 +338,7 @@ void SubjectTab::cellClicked(const QModelIndex& index) {
     const Kind kind = gridModel_->column(index.column()).kind;
     if (kind == Kind::Jdyz) {
         editor_.toggleJdyz(index.row());
-        refreshValues();
+        pushStep("同级进度一致");
     } else if (kind == Kind::Preferences) {
         openPreferences(index.row());
     }
@@ -335,9 +346,10 @@ void SubjectTab::cellClicked(const QModelIndex& index) {
 
 void SubjectTab::openPreferences(int row) {
     if (row < 0 || !preferenceLauncher) return;
+    const Grid<uint8_t, 3> before = editor_.row(row).teshu;
     if (preferenceLauncher(editor_, row)) {
-        editor_.preferencesChanged();
-        refreshValues();
+        editor_.preferencesChanged(row, before);
+        pushStep("尽量、不排、一定排");
     }
 }
 
@@ -348,7 +360,6 @@ void SubjectTab::openRoomEditor() {
     } catch (const std::exception& e) {
         session_.prompter().inform("提示", e.what(), Severity::Error);
     }
-    refreshValues();
 }
 
 void SubjectTab::openWeights() {

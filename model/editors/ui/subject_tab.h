@@ -2,7 +2,9 @@
 // totals underneath, the per-class view "lvKe_Ban" of a chosen grade, and the
 // row and fill commands, all over one SubjectEditor. The placement preference
 // window and the room editor belong to other windows: they plug in through
-// the two launchers; without them the tab offers neither.
+// the two launchers; without them the tab offers neither. Every edit is one
+// editor operation on the tab's undo stack (Ctrl+Z, Ctrl+Y); the grids follow
+// the editor's change events.
 #pragma once
 
 #include <QWidget>
@@ -14,6 +16,7 @@
 class QComboBox;
 class QPushButton;
 class QTableView;
+class QUndoStack;
 
 namespace karvela::session {
 class Session;
@@ -28,6 +31,7 @@ class SubjectTab : public QWidget, public ui_base::EditorTab {
     Q_OBJECT
 public:
     explicit SubjectTab(session::Session& session, QWidget* parent = nullptr);
+    ~SubjectTab() override;
 
     void enter() override;
     bool save() override;
@@ -36,6 +40,7 @@ public:
     SubjectEditor& editor() { return editor_; }
     SubjectGridModel* gridModel() const { return gridModel_; }
     SubjectGridModel* classGridModel() const { return classModel_; }
+    QUndoStack* undoStack() const { return undoStack_; }
 
     // Opens the placement preference window for a row; true when it changed levels.
     std::function<bool(SubjectEditor&, int row)> preferenceLauncher;
@@ -52,8 +57,9 @@ public:
     void openWeights();
 
 private:
-    void refreshAll();
-    void refreshValues();
+    // Column widths of both grids, and the footer under them.
+    void layoutColumns();
+    void pushStep(const char* text);
     int currentRow() const;
     void selectRow(int row);
     void headerClicked(int section);
@@ -67,6 +73,7 @@ private:
     SubjectGridModel* gridModel_;
     SubjectGridModel* classModel_;
     SubjectTotalsModel* totalsModel_;
+    QUndoStack* undoStack_;
     QTableView* lvKe_;
     QTableView* lvKeSum_;
     QTableView* lvKe_Ban_;

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 #include "model/editors/ui/subject_grid_model.h"
 
@@ -11,11 +12,34 @@ namespace karvela::model::ui {
 using Kind = SubjectGridModel::ColumnKind;
 
 SubjectTotalsModel::SubjectTotalsModel(const SubjectGridModel& grid, QObject* parent)
-    : QAbstractTableModel(parent), grid_(grid) {}
+    : QAbstractTableModel(parent),
+      grid_(grid),
+      subscription_(grid.editor().changes().subscribe([this](const EditorChange& c) { editorChanged(c); })) {
+    connect(&grid, &QAbstractItemModel::modelAboutToBeReset, this, [this] { beginResetModel(); });
+    connect(&grid, &QAbstractItemModel::modelReset, this, [this] { endResetModel(); });
+}
 
-void SubjectTotalsModel::refresh() {
-    beginResetModel();
-    endResetModel();
+SubjectTotalsModel::~SubjectTotalsModel() { grid_.editor().changes().unsubscribe(subscription_); }
+
+void SubjectTotalsModel::editorChanged(const EditorChange& c) {
+    using EK = EditorChange::Kind;
+    // The totals change when periods change, or when a row with periods comes or goes.
+    const bool periods = c.kind == EK::Values && (c.fields == 0 || (c.fields & SubjectEditor::PeriodsField));
+    const bool rows = (c.kind == EK::Insert || c.kind == EK::Remove) && c.phase == EditorChange::Phase::After;
+    if (!periods && !rows) return;
+    const auto& editor = grid_.editor();
+    for (int col = 0; col < columnCount(); ++col) {
+        const auto& column = grid_.column(col);
+        if (column.kind != Kind::Grade) continue;
+        if (periods && !c.keys.empty()) {
+            const auto classes = editor.classesOf(column.id);
+            if (std::none_of(classes.begin(), classes.end(), [&](int b) {
+                    return std::find(c.keys.begin(), c.keys.end(), b) != c.keys.end();
+                }))
+                continue;
+        }
+        emit dataChanged(index(Totals, col), index(Totals, col));
+    }
 }
 
 int SubjectTotalsModel::rowCount(const QModelIndex& parent) const { return parent.isValid() ? 0 : RowCount; }

@@ -3,6 +3,7 @@
 #include <QBrush>
 #include <QColor>
 #include <QFont>
+#include <algorithm>
 
 namespace karvela::model::ui {
 
@@ -12,98 +13,176 @@ const char* const kNoonNames[4] = {"", "上午", "下午", "晚上"};
 QString q(const std::string& s) { return QString::fromStdString(s); }
 }  // namespace
 
-WeekGridModel::WeekGridModel(WeekEditor& editor, QObject* parent) : QAbstractTableModel(parent), editor_(editor) {}
-
-void WeekGridModel::refresh() {
-    beginResetModel();
-    lines_ = editor_.lines();
-    days_ = editor_.selectedDays();
-    transposed_ = editor_.daysAsRows();
-    endResetModel();
+WeekGridModel::WeekGridModel(WeekEditor& editor, QObject* parent)
+    : QAbstractTableModel(parent),
+      editor_(editor),
+      subscription_(editor.changes().subscribe([this](const EditorChange& c) { editorChanged(c); })) {
+    rows_ = editor_.daysAsRows() ? logicalColumns() : logicalRows();
+    columns_ = editor_.daysAsRows() ? logicalRows() : logicalColumns();
 }
 
-void WeekGridModel::refreshCells() {
-    if (rowCount() > 0 && columnCount() > 0) emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+WeekGridModel::~WeekGridModel() { editor_.changes().unsubscribe(subscription_); }
+
+std::vector<WeekGridModel::Key> WeekGridModel::logicalRows() const {
+    std::vector<Key> keys;
+    const auto lines = editor_.lines();
+    if (lines.empty()) return keys;
+    keys.push_back({Key::Headings});
+    for (const WeekLine& line : lines) keys.push_back({line.kind == WeekLine::Period ? Key::Period : Key::Public, line.index});
+    return keys;
+}
+
+std::vector<WeekGridModel::Key> WeekGridModel::logicalColumns() const {
+    std::vector<Key> keys;
+    if (editor_.lines().empty()) return keys;
+    keys.push_back({Key::NoonColumn});
+    keys.push_back({Key::LabelColumn});
+    for (int w : editor_.selectedDays()) keys.push_back({Key::Day, w});
+    return keys;
+}
+
+void WeekGridModel::reshape(std::vector<Key>& shown, const std::vector<Key>& target, bool rows) {
+    auto in = [](const std::vector<Key>& keys, const Key& k) { return std::find(keys.begin(), keys.end(), k) != keys.end(); };
+    for (int i = static_cast<int>(shown.size()) - 1; i >= 0; --i) {
+        if (in(target, shown[i])) continue;
+        rows ? beginRemoveRows({}, i, i) : beginRemoveColumns({}, i, i);
+        shown.erase(shown.begin() + i);
+        rows ? endRemoveRows() : endRemoveColumns();
+    }
+    // Both lists keep their common keys in the same order (lines by period, days by
+    // weekday), so inserting the new ones in place gives the target.
+    for (int i = 0; i < static_cast<int>(target.size()); ++i) {
+        if (i < static_cast<int>(shown.size()) && shown[i] == target[i]) continue;
+        rows ? beginInsertRows({}, i, i) : beginInsertColumns({}, i, i);
+        shown.insert(shown.begin() + i, target[i]);
+        rows ? endInsertRows() : endInsertColumns();
+    }
+    Q_ASSERT(shown == target);
+}
+
+void WeekGridModel::editorChanged(const EditorChange& c) {
+    using Kind = EditorChange::Kind;
+    switch (c.kind) {
+        case Kind::Reset:
+            if (c.phase == EditorChange::Phase::Before) {
+                beginResetModel();
+            } else {
+                rows_ = editor_.daysAsRows() ? logicalColumns() : logicalRows();
+                columns_ = editor_.daysAsRows() ? logicalRows() : logicalColumns();
+                endResetModel();
+            }
+            break;
+        case Kind::Layout: {
+            const bool transposed = editor_.daysAsRows();
+            reshape(rows_, transposed ? logicalColumns() : logicalRows(), true);
+            reshape(columns_, transposed ? logicalRows() : logicalColumns(), false);
+            // Captions, times and half-days may read differently on the rows that stayed.
+            if (rowCount() > 0 && columnCount() > 0)
+                emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+            break;
+        }
+        case Kind::Values:
+            if (c.keys.empty()) {
+                // Every slot: the scope changed.
+                if (rowCount() > 0 && columnCount() > 0)
+                    emit dataChanged(index(0, 0), index(rowCount() - 1, columnCount() - 1));
+                break;
+            }
+            for (int key : c.keys) {
+                const QModelIndex slot = slotIndex(key / 32, key % 32);
+                if (slot.isValid()) emit dataChanged(slot, slot);
+            }
+            break;
+        default: break;
+    }
 }
 
 int WeekGridModel::rowCount(const QModelIndex& parent) const {
-    if (parent.isValid() || lines_.empty()) return 0;
-    return transposed_ ? logicalColumns() : logicalRows();
+    return parent.isValid() ? 0 : static_cast<int>(rows_.size());
 }
 
 int WeekGridModel::columnCount(const QModelIndex& parent) const {
-    if (parent.isValid() || lines_.empty()) return 0;
-    return transposed_ ? logicalRows() : logicalColumns();
+    return parent.isValid() ? 0 : static_cast<int>(columns_.size());
 }
 
-WeekGridModel::Cell WeekGridModel::logicalCell(int row, int column) const {
+WeekGridModel::Cell WeekGridModel::cellOf(const Key& row, const Key& column) const {
     Cell cell;
-    if (row == 0) {
-        if (column < 2)
-            cell.kind = Cell::Corner;
-        else {
+    if (row.kind == Key::Headings) {
+        if (column.kind == Key::Day) {
             cell.kind = Cell::DayHeading;
-            cell.weekday = days_[column - 2];
+            cell.weekday = column.index;
+        } else {
+            cell.kind = Cell::Corner;
         }
         return cell;
     }
-    const WeekLine& line = lines_[row - 1];
-    if (line.kind == WeekLine::Public) {
-        if (column >= 1) {
+    if (row.kind == Key::Public) {
+        if (column.kind != Key::NoonColumn) {
             cell.kind = Cell::PublicLabel;
-            cell.gap = line.index;
+            cell.gap = row.index;
         }
         return cell;
     }
-    if (column == 0) {
-        cell.kind = Cell::Noon;
-        cell.period = line.index;
-    } else if (column == 1) {
-        cell.kind = Cell::PeriodLabel;
-        cell.period = line.index;
-    } else {
-        cell.kind = Cell::Slot;
-        cell.weekday = days_[column - 2];
-        cell.period = line.index;
+    cell.period = row.index;
+    switch (column.kind) {
+        case Key::NoonColumn: cell.kind = Cell::Noon; break;
+        case Key::LabelColumn: cell.kind = Cell::PeriodLabel; break;
+        default:
+            cell.kind = Cell::Slot;
+            cell.weekday = column.index;
+            break;
     }
     return cell;
 }
 
 WeekGridModel::Cell WeekGridModel::cellAt(const QModelIndex& index) const {
-    if (!index.isValid()) return {};
-    return transposed_ ? logicalCell(index.column(), index.row()) : logicalCell(index.row(), index.column());
+    if (!index.isValid() || index.row() >= rowCount() || index.column() >= columnCount()) return {};
+    const Key& r = rows_[index.row()];
+    const Key& c = columns_[index.column()];
+    // Transposed, the shown rows are logical columns.
+    const bool logicalRow = r.kind == Key::Headings || r.kind == Key::Period || r.kind == Key::Public;
+    return logicalRow ? cellOf(r, c) : cellOf(c, r);
 }
 
 QModelIndex WeekGridModel::slotIndex(int weekday, int period) const {
-    int row = -1, column = -1;
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == WeekLine::Period && lines_[i].index == period) row = static_cast<int>(i) + 1;
-    for (std::size_t i = 0; i < days_.size(); ++i)
-        if (days_[i] == weekday) column = static_cast<int>(i) + 2;
+    const Key line{Key::Period, period}, day{Key::Day, weekday};
+    auto at = [](const std::vector<Key>& keys, const Key& k) {
+        auto it = std::find(keys.begin(), keys.end(), k);
+        return it == keys.end() ? -1 : static_cast<int>(it - keys.begin());
+    };
+    int row = at(rows_, line), column = at(columns_, day);
+    if (row < 0 || column < 0) {
+        row = at(rows_, day);
+        column = at(columns_, line);
+    }
     if (row < 0 || column < 0) return {};
-    return transposed_ ? index(column, row) : index(row, column);
+    return index(row, column);
 }
 
+int WeekGridModel::lineNoon(int period) const { return editor_.noonOf(period); }
+
 std::vector<WeekGridModel::Span> WeekGridModel::spans() const {
+    std::vector<Span> out;
+    if (rows_.empty() || columns_.empty()) return out;
+    const bool transposed = !(rows_.front().kind == Key::Headings);
+    const auto& lines = transposed ? columns_ : rows_;  // logical rows, headings first
+    const int across = static_cast<int>(transposed ? rows_.size() : columns_.size());
     std::vector<Span> logical;
-    if (lines_.empty()) return logical;
     logical.push_back({0, 0, 1, 2});
     // A half-day's name spans from its first period to its last.
     for (int noon = 1; noon <= 3; ++noon) {
         int first = -1, last = -1;
-        for (std::size_t i = 0; i < lines_.size(); ++i)
-            if (lines_[i].kind == WeekLine::Period && lines_[i].noon == noon) {
-                if (first < 0) first = static_cast<int>(i) + 1;
-                last = static_cast<int>(i) + 1;
+        for (std::size_t i = 1; i < lines.size(); ++i)
+            if (lines[i].kind == Key::Period && lineNoon(lines[i].index) == noon) {
+                if (first < 0) first = static_cast<int>(i);
+                last = static_cast<int>(i);
             }
         if (first > 0 && last > first) logical.push_back({first, 0, last - first + 1, 1});
     }
     // A public activity is one cell across the period column and the days.
-    for (std::size_t i = 0; i < lines_.size(); ++i)
-        if (lines_[i].kind == WeekLine::Public && logicalColumns() > 2)
-            logical.push_back({static_cast<int>(i) + 1, 1, 1, logicalColumns() - 1});
-    if (!transposed_) return logical;
-    std::vector<Span> out;
+    for (std::size_t i = 1; i < lines.size(); ++i)
+        if (lines[i].kind == Key::Public && across > 2) logical.push_back({static_cast<int>(i), 1, 1, across - 1});
+    if (!transposed) return logical;
     for (const Span& s : logical) out.push_back({s.column, s.row, s.columns, s.rows});
     return out;
 }
@@ -167,6 +246,7 @@ QVariant WeekGridModel::data(const QModelIndex& index, int role) const {
 }
 
 Qt::ItemFlags WeekGridModel::flags(const QModelIndex& index) const {
+    if (!index.isValid()) return Qt::NoItemFlags;
     const Cell cell = cellAt(index);
     if (cell.kind == Cell::Slot) return Qt::ItemIsEnabled | Qt::ItemIsSelectable;
     return Qt::ItemIsEnabled;

@@ -13,10 +13,13 @@
 #include <QSplitter>
 #include <QTableView>
 #include <QTreeWidget>
+#include <QUndoStack>
 #include <QVBoxLayout>
 #include <QWheelEvent>
 
 #include "ui_base/ini_settings.h"
+#include "model/editors/ui/editor_command.h"
+#include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/period_time_dialog.h"
 #include "model/editors/ui/public_time_dialog.h"
 #include "model/editors/ui/week_grid_model.h"
@@ -41,6 +44,16 @@ WeekScope scopeFromKey(int key) { return {static_cast<WeekScope::Kind>(key / 100
 WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent)
     : QWidget(parent), session_(session), ini_(ini), editor_(session.prompter()) {
     editor_.onModified = [this] { session_.DataDirty = true; };
+    undoStack_ = new QUndoStack(this);
+    undoStack_->setObjectName("undoKeJie");
+    auto* undo = undoStack_->createUndoAction(this, "撤消");
+    undo->setShortcut(QKeySequence::Undo);
+    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(undo);
+    auto* redo = undoStack_->createRedoAction(this, "重做");
+    redo->setShortcut(QKeySequence::Redo);
+    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
+    addAction(redo);
 
     auto* outer = new QHBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
@@ -59,7 +72,7 @@ WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* 
         connect(chkDay_[w], &QCheckBox::toggled, this, [this, w](bool on) {
             if (syncing_) return;
             editor_.setDay(w, on);
-            refreshGrid();
+            pushStep("上课日");
         });
     }
     leftLayout->addWidget(days);
@@ -77,7 +90,7 @@ WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* 
         connect(edtJie_[noon], &QSpinBox::valueChanged, this, [this, noon](int value) {
             if (syncing_) return;
             editor_.setPeriods(noon, value);
-            refreshGrid();
+            pushStep("每天节数");
         });
     }
     leftLayout->addWidget(counts);
@@ -145,8 +158,26 @@ WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* 
     connect(btnDirection, &QPushButton::clicked, this, &WeekTab::toggleDirection);
     connect(btnZoomIn, &QPushButton::clicked, this, [this] { setZoom(zoom() + 1); });
     connect(btnZoomOut, &QPushButton::clicked, this, [this] { setZoom(zoom() - 1); });
+    // After the model, which subscribed when it was made: the grid has its new shape here.
+    subscription_ = editor_.changes().subscribe([this](const EditorChange& c) { editorChanged(c); });
     applyZoom();
 }
+
+WeekTab::~WeekTab() {
+    // The editor goes before the children that follow it.
+    editor_.changes().unsubscribe(subscription_);
+    delete model_;
+}
+
+void WeekTab::editorChanged(const EditorChange& c) {
+    const bool shape = c.kind == EditorChange::Kind::Layout ||
+                       (c.kind == EditorChange::Kind::Reset && c.phase == EditorChange::Phase::After);
+    if (!shape) return;
+    syncControls();
+    layoutGrid();
+}
+
+void WeekTab::pushStep(const char* text) { pushEdit(undoStack_, editor_, QString(text)); }
 
 void WeekTab::enter() {
     try {
@@ -155,13 +186,12 @@ void WeekTab::enter() {
         session_.prompter().inform("提示", e.what(), Severity::Error);
     }
     buildTree();
-    syncControls();
-    refreshGrid();
+    undoStack_->clear();
 }
 
 bool WeekTab::save() {
-    const bool saved = editor_.save(*session_.db(), session_.model());
-    refreshGrid();
+    const bool saved = showSaveOutcome(session_.prompter(), editor_.save(*session_.db(), session_.model()));
+    if (saved) undoStack_->clear();
     return saved;
 }
 
@@ -194,8 +224,7 @@ void WeekTab::syncControls() {
     syncing_ = false;
 }
 
-void WeekTab::refreshGrid() {
-    model_->refresh();
+void WeekTab::layoutGrid() {
     grid_->clearSpans();
     for (const auto& s : model_->spans()) grid_->setSpan(s.row, s.column, s.rows, s.columns);
     applyZoom();
@@ -206,14 +235,13 @@ void WeekTab::refreshGrid() {
 void WeekTab::scopeChosen(QTreeWidgetItem* item) {
     if (!item) return;
     editor_.setScope(scopeFromKey(item->data(0, kScopeRole).toInt()));
-    model_->refreshCells();
 }
 
 void WeekTab::cellClicked(const QModelIndex& index) {
     const auto cell = model_->cellAt(index);
     if (cell.kind != WeekGridModel::Cell::Slot) return;
     editor_.clickCell(cell.weekday, cell.period);
-    model_->refreshCells();
+    pushStep("免任课");
 }
 
 void WeekTab::showCellMenu(const QModelIndex& index, const QPoint& globalPos) {
@@ -226,21 +254,21 @@ void WeekTab::showCellMenu(const QModelIndex& index, const QPoint& globalPos) {
         for (const auto& label : WeekEditor::menuLabels())
             menu.addAction(q(label), this, [this, label] {
                 editor_.SetGudin(label);
-                model_->refreshCells();
+                pushStep("免任课");
             });
         menu.addAction("其它名称...", this, [this] {
             editor_.askOtherLabel();
-            model_->refreshCells();
+            pushStep("免任课");
         });
         menu.addSeparator();
         menu.addAction("添加公共时段...", this, [this, p = cell.period] { openPublicTimes(p); });
     } else if (cell.kind == WeekGridModel::Cell::PublicLabel) {
         menu.addAction("修改此公共时段", this, [this, k = cell.gap] {
-            if (editor_.renamePublicTime(k)) refreshGrid();
+            if (editor_.renamePublicTime(k)) pushStep("公共时段");
         });
         menu.addAction("删除此公共时段", this, [this, k = cell.gap] {
             editor_.setPublicTime(k, "");
-            refreshGrid();
+            pushStep("公共时段");
         });
     } else {
         return;
@@ -250,18 +278,20 @@ void WeekTab::showCellMenu(const QModelIndex& index, const QPoint& globalPos) {
 
 void WeekTab::openPublicTimes(int gap) {
     PublicTimeDialog dialog(editor_, gap, this);
-    connect(&dialog, &PublicTimeDialog::changed, this, &WeekTab::refreshGrid);
+    connect(&dialog, &PublicTimeDialog::changed, this, [this] { pushStep("公共时段"); });
     dialog.exec();
+    pushStep("公共时段");
 }
 
 void WeekTab::openPeriodTimes() {
     PeriodTimeDialog dialog(editor_, this);
-    if (dialog.exec() == QDialog::Accepted) refreshGrid();
+    dialog.exec();
+    pushStep("节次时间");
 }
 
 void WeekTab::toggleDirection() {
     editor_.setDaysAsRows(!editor_.daysAsRows());
-    refreshGrid();
+    pushStep("表格方向");
 }
 
 int WeekTab::zoom() const { return std::clamp(ini_.KjWindowSize, kMinZoom, kMaxZoom); }

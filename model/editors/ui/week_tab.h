@@ -1,7 +1,9 @@
 // WeekTab: the page of the tab "2.课节". Day check boxes, the three period counts,
 // the class tree "针对范围设置免任课" choosing the scope, and the week grid over a
 // WeekEditor; clicks and the cell menu call the editor's operations. The zoom of
-// the grid is kept in the settings file ("KjWindow"/"size").
+// the grid is kept in the settings file ("KjWindow"/"size"). Every edit is one
+// editor operation on the tab's undo stack (Ctrl+Z, Ctrl+Y); the grid and the
+// controls follow the editor's change events.
 #pragma once
 
 #include <QWidget>
@@ -15,6 +17,7 @@ class QSpinBox;
 class QTableView;
 class QTreeWidget;
 class QTreeWidgetItem;
+class QUndoStack;
 
 namespace karvela::ui_base {
 struct IniSettings;
@@ -33,6 +36,7 @@ public:
     static constexpr int kMinZoom = 1, kMaxZoom = 5;
 
     WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent = nullptr);
+    ~WeekTab() override;
 
     void enter() override;
     bool save() override;
@@ -40,6 +44,7 @@ public:
 
     WeekEditor& editor() { return editor_; }
     WeekGridModel* gridModel() const { return model_; }
+    QUndoStack* undoStack() const { return undoStack_; }
     int zoom() const;
 
     // The commands, as the buttons and menus run them.
@@ -56,7 +61,10 @@ protected:
 private:
     void buildTree();
     void syncControls();
-    void refreshGrid();
+    // Spans, sizes and the selected cell after the grid's shape changed.
+    void layoutGrid();
+    void editorChanged(const EditorChange& change);
+    void pushStep(const char* text);
     void applyZoom();
     void cellClicked(const QModelIndex& index);
     void scopeChosen(QTreeWidgetItem* item);
@@ -65,6 +73,8 @@ private:
     ui_base::IniSettings& ini_;
     WeekEditor editor_;
     WeekGridModel* model_;
+    QUndoStack* undoStack_;
+    ChangeNotifier<EditorChange>::Token subscription_ = 0;
     std::array<QCheckBox*, 8> chkDay_{};
     std::array<QSpinBox*, 4> edtJie_{};
     QTreeWidget* tvBanGudin_;

@@ -47,6 +47,13 @@ struct ClassFixture : ::testing::Test {
     }
 };
 
+// Fails the test with the refusal's message when the save was refused.
+#define ASSERT_SAVED(expr)                                 \
+    do {                                                   \
+        const SaveOutcome outcome_ = (expr);               \
+        ASSERT_TRUE(outcome_) << outcome_.message();       \
+    } while (0)
+
 std::string repeated(const std::string& s, int n) {
     std::string out;
     for (int i = 0; i < n; ++i) out += s;
@@ -102,8 +109,10 @@ TEST_F(ClassFixture, TheSaveChecksTheNamesInOrderAndWritesNothingOnAFault) {
         load();
         c.edit(editor);
         prompter.clear();
-        EXPECT_FALSE(editor.save(db(), model)) << c.what;
-        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message}) << c.what;
+        const SaveOutcome outcome = editor.save(db(), model);
+        EXPECT_FALSE(outcome) << c.what;
+        EXPECT_EQ(outcome.message(), c.message) << c.what;
+        EXPECT_TRUE(prompter.texts().empty()) << c.what;
         EXPECT_EQ(editor.offending(), c.offending) << c.what;
         EXPECT_EQ(test::dumpTables(db()), before) << c.what;
     }
@@ -122,7 +131,7 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
     load();
     EXPECT_EQ(editor.deleteClass({1, 0}), (ClassPosition{}));
     EXPECT_EQ(editor.grades().size(), 1u);
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(column("SELECT jiname FROM jibd"), std::vector<std::string>{"初一"});
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:1班@1", "2:2班@1"}));
     for (const char* sql :
@@ -131,7 +140,7 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
         EXPECT_EQ(column(sql), (std::vector<std::string>{"1", "2"})) << sql;
     EXPECT_EQ(column("SELECT banid FROM teshuke"), std::vector<std::string>{"1"});
     EXPECT_EQ(model.MaxBanID, 2);
-    EXPECT_EQ(prompter.last(), "保存完成");
+    EXPECT_TRUE(prompter.texts().empty());  // the window shows the outcome
 }
 
 TEST_F(ClassFixture, MovingAClassInFrontOfAnotherSwapsTheirIdsAndTheLessonsFollow) {
@@ -142,7 +151,7 @@ TEST_F(ClassFixture, MovingAClassInFrontOfAnotherSwapsTheirIdsAndTheLessonsFollo
     school.assign(1, 1, 1, 50).assign(2, 2, 2, 40).lesson(1, 1, 1, 1, 1).lesson(1, 2, 2, 2, 2);
     load();
     EXPECT_EQ(editor.moveClass({0, 1}, 0, 0), (ClassPosition{0, 0}));
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:B@1", "2:A@1"}));
     EXPECT_EQ(column("SELECT theban || '<' || thetea FROM kechenbd ORDER BY thejie"),
               (std::vector<std::string>{"2<1", "1<2"}));
@@ -162,7 +171,7 @@ TEST_F(ClassFixture, ANewClassTakesTheFreePeriodsAndWeeklyPeriodsOfItsGradesLast
     const int g = editor.addGrades(1);
     editor.renameGrade(g, "初三");
     editor.renameClass({g, 0}, "初三1班");
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     // 初一: 1, 2, new 3; 初二: 4; 初三: 5.
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:1班@1", "2:2班@1", "3:新班@1", "4:3班@2", "5:初三1班@3"}));
     EXPECT_EQ(column("SELECT gudinname || theday || thejie FROM gudinbd WHERE theban=3"),
@@ -180,7 +189,7 @@ TEST_F(ClassFixture, MovingGradesRenumbersEverythingAndASecondSaveChangesNothing
     load();
     EXPECT_TRUE(editor.moveGrade(1, -1));
     EXPECT_FALSE(editor.moveGrade(0, -1));
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(column("SELECT jiid || jiname FROM jibd ORDER BY jiid"), (std::vector<std::string>{"1初二", "2初一"}));
     // 初二's classes 4, 5, 6 are now 1, 2, 3.
     EXPECT_EQ(column("SELECT banid || '@' || jiid FROM banbd ORDER BY banid"),
@@ -191,7 +200,7 @@ TEST_F(ClassFixture, MovingGradesRenumbersEverythingAndASecondSaveChangesNothing
 
     const std::string after = test::dumpTables(db());
     load();
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(test::dumpTables(db()), after);
 }
 
@@ -206,7 +215,7 @@ TEST_F(ClassFixture, DraggingAClassIntoAnotherGradeRemovesTheGradeItLeftEmpty) {
     // Within a grade: dropping a class on its own place changes nothing.
     EXPECT_EQ(editor.moveClass({0, 1}, 0, 2), (ClassPosition{0, 1}));
     EXPECT_EQ(editor.moveClass({0, 0}, 0, 3), (ClassPosition{0, 2}));
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:A@1", "2:C@1", "3:B@1"}));
     EXPECT_EQ(column("SELECT jiname FROM jibd"), std::vector<std::string>{"初二"});
 }
@@ -215,7 +224,7 @@ TEST_F(ClassFixture, AGradeWithoutClassesIsShownButNotKept) {
     school.grade("空年级", {}).grade("初一", {"A"});
     load();
     ASSERT_EQ(editor.grades().size(), 2u);
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(column("SELECT jiid || jiname FROM jibd"), std::vector<std::string>{"1初一"});
     EXPECT_EQ(classes(), std::vector<std::string>{"1:A@1"});
 }
@@ -298,10 +307,11 @@ TEST_F(ClassFixture, DeletingAMemberOfACombinedClassDissolvesTheGroup) {
     school.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 1, 1);
     load();
     editor.deleteClass({0, 0});
-    ASSERT_TRUE(editor.save(db(), model)) << prompter.last();
+    const SaveOutcome outcome = editor.save(db(), model);
+    ASSERT_TRUE(outcome) << outcome.message();
     EXPECT_EQ(column("SELECT banid || ':' || heban FROM renkebd ORDER BY banid"),
               (std::vector<std::string>{"1:0", "2:0"}));
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{kHebanBrokenMessage, "保存完成"}));
+    EXPECT_EQ(*outcome, std::vector<SaveNotice>{{kHebanBrokenMessage}});
 }
 
 TEST_F(ClassFixture, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
@@ -313,9 +323,11 @@ TEST_F(ClassFixture, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
     editor.deleteClass({0, 0});
     editor.addClasses(1, 1);
     editor.renameClass({1, 3}, "新班");
-    EXPECT_FALSE(editor.save(db(), model));
+    const SaveOutcome outcome = editor.save(db(), model);
+    EXPECT_FALSE(outcome);
     EXPECT_EQ(test::dumpTables(db()), before);
-    EXPECT_NE(prompter.last().find("disk is full"), std::string::npos);
+    EXPECT_EQ(outcome.message().rfind("保存失败，数据没有改动。\n(", 0), 0u);
+    EXPECT_NE(outcome.message().find("disk is full"), std::string::npos);
     EXPECT_EQ(editor.grades()[1].classes.size(), 4u);
 }
 

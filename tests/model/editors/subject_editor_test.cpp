@@ -44,10 +44,10 @@ struct SubjectFixture : ::testing::Test {
             out.push_back(editor.row(r).periods[b]);
         return out;
     }
-    bool save() {
-        const bool ok = editor.SaveKe(db(), model);
+    SaveOutcome save() {
+        SaveOutcome outcome = editor.SaveKe(db(), model);
         EXPECT_EQ(prompter.unscripted(), 0);
-        return ok;
+        return outcome;
     }
 };
 
@@ -158,7 +158,7 @@ TEST_F(SubjectFixture, ANewRowGetsTheNextFreeIdAndItsPositionAfterTheSave) {
               (std::vector<std::string>{"1音乐", "2语文", "3数学", "4英语"}));
     EXPECT_EQ(column("SELECT kemuid || '=' || jieshu FROM kemujieshu WHERE banid=2 ORDER BY kemuid"),
               (std::vector<std::string>{"1=10", "2=50", "3=50", "4=40"}));
-    EXPECT_EQ(prompter.last(), "保存完成");
+    EXPECT_TRUE(prompter.texts().empty());  // the window shows the outcome
     // The tab was entered again: the rows are those of the file.
     EXPECT_EQ(editor.row(0).name, "音乐");
     EXPECT_FALSE(editor.row(0).isNew);
@@ -209,8 +209,10 @@ TEST_F(SubjectFixture, TheSaveRefusesBadNamesAndWritesNothing) {
         load();
         c.edit(editor);
         prompter.clear();
-        EXPECT_FALSE(save()) << c.what;
-        EXPECT_EQ(prompter.texts(), std::vector<std::string>{c.message}) << c.what;
+        const SaveOutcome outcome = save();
+        EXPECT_FALSE(outcome) << c.what;
+        EXPECT_EQ(outcome.message(), c.message) << c.what;
+        EXPECT_TRUE(prompter.texts().empty()) << c.what;
         EXPECT_EQ(editor.offendingRow(), c.row) << c.what;
         EXPECT_EQ(test::dumpTables(db()), before) << c.what;
     }
@@ -222,7 +224,9 @@ TEST_F(SubjectFixture, PeriodsBeyondTheCapacityAreSavedOnlyAfterConfirming) {
     editor.InputJie("30.5", 1, 0);  // 30.5 + 5 periods in a week of 35
     const std::string before = test::dumpTables(db());
     prompter.answer(Button::Cancel);
-    EXPECT_FALSE(save());
+    const SaveOutcome cancelled = save();
+    EXPECT_FALSE(cancelled);
+    EXPECT_EQ(cancelled.message(), "");  // nothing more to say
     EXPECT_EQ(prompter.last(), "有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？");
     EXPECT_EQ(prompter.records().back().title, "退出");
     EXPECT_EQ(test::dumpTables(db()), before);
@@ -254,7 +258,8 @@ TEST_F(SubjectFixture, AssignmentsFollowTheNewWeeklyPeriods) {
         SubjectEditor e(p);
         e.load(s.db(), m);
         e.setClassPeriods(0, 1, c.newCount);
-        ASSERT_TRUE(e.SaveKe(s.db(), m)) << c.newCount;
+        const SaveOutcome outcome = e.SaveKe(s.db(), m);
+        ASSERT_TRUE(outcome) << c.newCount << outcome.message();
         std::vector<std::string> after;
         auto st = s.db().prepare("SELECT teaid || ':' || jieshu FROM renkebd WHERE banid=1 ORDER BY teaid");
         while (st.next()) after.push_back(st.text(0));
@@ -312,9 +317,11 @@ TEST_F(SubjectFixture, APreferenceEveryClassSharesIsStoredOnceForTheWholeSchool)
     school.subjectPreference(1, 0, 2, 2, kNever).subjectPreference(1, 2, 1, 1, kPrefer);
     load();
     EXPECT_EQ(editor.TeshuStr_Ke(0), " 星期一第1节(尽量排) 星期二第2节(不排)");
+    const Grid<uint8_t, 3> before0 = editor.row(0).teshu, before1 = editor.row(1).teshu;
     editor.preferences(0)(1, 2, 2) = kPrefer;  // class 1 no longer agrees
+    editor.preferencesChanged(0, before0);
     for (int b = 1; b <= 3; ++b) editor.preferences(1)(b, 5, 7) = kMust;
-    editor.preferencesChanged();
+    editor.preferencesChanged(1, before1);
     EXPECT_TRUE(editor.modified());
     ASSERT_TRUE(save());
     EXPECT_EQ(column("SELECT kemuid || ':' || ifnull(banid, '全校') || ':' || theday || '/' || thejie || '=' || teshu"
@@ -342,11 +349,12 @@ TEST_F(SubjectFixture, RaisingOneMembersPeriodsBreaksItsCombinedClass) {
     school.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 1, 1).lesson(2, 1, 1, 1, 1).lesson(2, 1, 2, 1, 1);
     load();
     editor.setClassPeriods(0, 1, "3");
-    ASSERT_TRUE(save());
+    const SaveOutcome outcome = save();
+    ASSERT_TRUE(outcome) << outcome.message();
     EXPECT_EQ(column("SELECT banid || ':' || jieshu || ':' || heban FROM renkebd ORDER BY banid"),
               (std::vector<std::string>{"1:30:0", "2:20:0"}));
     EXPECT_EQ(db().rowCount("kechenbd"), 0);
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{kHebanBrokenMessage, "保存完成"}));
+    EXPECT_EQ(*outcome, std::vector<SaveNotice>{{kHebanBrokenMessage}});
 }
 
 TEST_F(SubjectFixture, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
@@ -357,9 +365,10 @@ TEST_F(SubjectFixture, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
     editor.moveRow(2, 0);
     editor.setClassPeriods(1, 1, "");
     editor.preferences(0)(1, 1, 1) = kNever;
-    EXPECT_FALSE(save());
+    const SaveOutcome outcome = save();
+    EXPECT_FALSE(outcome);
     EXPECT_EQ(test::dumpTables(db()), before);
-    EXPECT_NE(prompter.last().find("disk is full"), std::string::npos);
+    EXPECT_NE(outcome.message().find("disk is full"), std::string::npos);
     EXPECT_EQ(editor.row(0).name, "英语");
 }
 

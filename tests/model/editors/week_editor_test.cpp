@@ -77,8 +77,9 @@ TEST_F(WeekFixture, SavedWeekIsWhatTheModelAndTheNextVisitShow) {
     EXPECT_GT(changes, 0);
     EXPECT_TRUE(editor.modified());
 
-    ASSERT_TRUE(editor.save(db(), model));
-    EXPECT_EQ(prompter.last(), "保存完成");
+    const SaveOutcome outcome = editor.save(db(), model);
+    ASSERT_TRUE(outcome) << outcome.message();
+    EXPECT_TRUE(outcome->empty());
     EXPECT_FALSE(editor.modified());
 
     EXPECT_EQ(column("SELECT dayname FROM daybd ORDER BY dayid"),
@@ -277,10 +278,11 @@ TEST_F(WeekFixture, AFailedSaveLeavesTheFileAsItWasAndSaysWhy) {
     editor.setPeriods(1, 2);
     editor.selectCell(2, 2);
     editor.SetGudin("劳动");
-    EXPECT_FALSE(editor.save(db(), model));
+    const SaveOutcome outcome = editor.save(db(), model);
+    EXPECT_FALSE(outcome);
     EXPECT_EQ(test::dumpTables(db()), before);
-    EXPECT_NE(prompter.last().find("disk is full"), std::string::npos);
-    EXPECT_FALSE(prompter.saw("保存完成"));
+    EXPECT_NE(outcome.message().find("disk is full"), std::string::npos);
+    EXPECT_FALSE(prompter.saw(outcome.message()));  // the window shows it
     EXPECT_TRUE(editor.modified());
 }
 
