@@ -394,7 +394,6 @@ bool WeekEditor::save(store::Database& db, SchoolModel& model) {
     if (!saveInTransaction(db, prompter_, [&] { writeTo(db); })) return false;
     modified_ = false;
     reloadModel(db, model, prompter_);
-    model.KbDayLayout = daysAsRows_ ? 2 : 1;
     prompter_.inform(kMessageTitle, kSaveDone);
     return true;
 }

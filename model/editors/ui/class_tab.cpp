@@ -42,7 +42,7 @@ std::optional<int> askCount(Prompter& prompter, const std::string& title, const 
 
 ClassTab::ClassTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] { session_.markDirty(); };
 
     auto* layout = new QVBoxLayout(this);
     lblTitle_ = new QLabel(this);

@@ -45,7 +45,7 @@ void setUpGrid(QTableView* view) {
 
 SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] { session_.markDirty(); };
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;
@@ -352,7 +352,7 @@ void SubjectTab::openRoomEditor() {
 }
 
 void SubjectTab::openWeights() {
-    if (!session_.canModify()) return;
+    if (!showIfRefused(session_.prompter(), session_.canModify())) return;
     SubjectWeightsDialog dialog(*session_.db(), session_.prompter(), this);
     dialog.exec();
 }

@@ -40,7 +40,7 @@ WeekScope scopeFromKey(int key) { return {static_cast<WeekScope::Kind>(key / 100
 
 WeekTab::WeekTab(session::Session& session, app::IniSettings& ini, QWidget* parent)
     : QWidget(parent), session_(session), ini_(ini), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] { session_.markDirty(); };
 
     auto* outer = new QHBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
