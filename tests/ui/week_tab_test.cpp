@@ -125,6 +125,7 @@ private slots:
 
         ui.click("btnSave");
         QCOMPARE(prompter.last(), std::string("保存完成"));
+        QCOMPARE(f.session().view().KbDayLayout, 2);  // the views follow the saved layout
         ui.click("btnCancel");
         QCOMPARE(f.window().visibleTab(), TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep3")->isEnabled());
