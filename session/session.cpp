@@ -53,8 +53,8 @@ void Session::assertState() const {
         case S::Open:
         case S::Temporary:
             assert(db_ && !currentFile_.empty());
-            assert(lock_.held() && lock_.kind() == store::DataFileLock::Kind::Exclusive);
-            assert(store::sameFile(lock_.path(), currentFile_));
+            // The lock is on the file itself, also after a compaction replaced it.
+            assert(lock_.kind() == store::DataFileLock::Kind::Exclusive && lock_.guards(currentFile_));
             break;
         case S::LetGo:
         case S::TemporaryLetGo:
@@ -106,7 +106,6 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         prompter_.warn(kInfoTitle, "文件 \"" + F + "\" 不存在");
         return OpenResult::Refused;
     }
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(F.c_str(), st.st_mode | S_IWUSR);
     if (!store::checkMDB(F)) {
         prompter_.warn(kInfoTitle, "打开数据库文件" + F + "有误，您的数据库文件不是Karvela的数据库文件。");
         return OpenResult::Refused;
@@ -125,6 +124,7 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
             return OpenResult::Refused;
         }
     }
+    if ((st.st_mode & S_IWUSR) == 0) ::chmod(F.c_str(), st.st_mode | S_IWUSR);
     const store::HeaderKind originalHeader = store::readHeaderKind(F);
     auto inUse = [&]() {
         prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");

@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <sys/file.h>
+#include <sys/stat.h>
 #include <unistd.h>
 
 #include <cerrno>
@@ -65,13 +66,10 @@ void DataFileLock::release() {
     path_.clear();
 }
 
-Status DataFileLock::moveTo(const std::string& path, std::chrono::milliseconds wait) {
-    // The new lock is taken before the old descriptor closes, so the file is
-    // never without a holder when the rename put it back under the same name.
-    DataFileLock next;
-    Status st = next.acquire(path, kind_, wait);
-    *this = std::move(next);
-    return st;
+bool DataFileLock::guards(const std::string& path) const {
+    struct stat held {}, named {};
+    if (fd_ < 0 || ::fstat(fd_, &held) != 0 || ::stat(path.c_str(), &named) != 0) return false;
+    return held.st_dev == named.st_dev && held.st_ino == named.st_ino;
 }
 
 }  // namespace karvela::store

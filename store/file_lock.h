@@ -43,17 +43,15 @@ public:
     // Lets the lock go (nothing when none is held).
     void release();
 
-    // After the file at path() was replaced by a rename, the descriptor still
-    // locks the old, unlinked file: takes the same lock on what is at `path` now
-    // before letting the old one go. Refused like acquire(); then nothing is held.
-    Status moveTo(const std::string& path, std::chrono::milliseconds wait = kDataFileLockWait);
-
     // The locked file was renamed to `newPath` (the descriptor follows the file).
     void followRename(std::string newPath) {
         if (held()) path_ = std::move(newPath);
     }
 
     bool held() const { return fd_ >= 0; }
+    // True when a lock is held on the very file now found at `path` (not on one
+    // a rename replaced).
+    bool guards(const std::string& path) const;
     Kind kind() const { return kind_; }
     // The path the lock was taken on; "" when none is held.
     const std::string& path() const { return path_; }

@@ -103,7 +103,7 @@ TEST(DataFileLock, CompactionMovesTheLockToTheNewFile) {
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     ASSERT_NE(st.st_ino, before) << "the file was not replaced";
-    EXPECT_TRUE(lock.held());
+    EXPECT_TRUE(lock.guards(f));
     EXPECT_EQ(lock.path(), f);
     DataFileLock other;
     EXPECT_EQ(other.acquire(f, Kind::Shared, 0ms).message(), kDataFileInUse);
