@@ -77,7 +77,8 @@ void DataCommands::openDataFile() {
     const std::string path = files.chooseDataFile(session::kEmergencyRefusalOpen);
     if (path.empty() || store::sameFile(path, context_.session().currentFile())) return;
     switch (files.open(path, session::OnFailure::Exit)) {
-        case OpenOutcome::Cancelled: return;
+        case OpenOutcome::Cancelled:
+        case OpenOutcome::InUse: return;
         case OpenOutcome::Opened: break;
         default: return forceExit();
     }
@@ -92,7 +93,8 @@ void DataCommands::showUserMenu() {
 }
 
 void DataCommands::switchUser() {
-    if (!session::UserCommands(context_.session()).canSwitchUser()) return;
+    if (!showIfRefused(context_.session().prompter(), session::UserCommands(context_.session()).canSwitchUser()))
+        return;
     FrmLogin login(FrmLogin::Mode::SwitchUser, context_, &window_);
     if (login.exec() == QDialog::Accepted) window_.dataFileOpened();
 }
@@ -104,7 +106,9 @@ void DataCommands::changePassword() {
 }
 
 void DataCommands::newUser() {
-    if (!context_.session().isOpen() || !session::UserCommands(context_.session()).mayCreateUser()) return;
+    if (!context_.session().isOpen() ||
+        !showIfRefused(context_.session().prompter(), session::UserCommands(context_.session()).mayCreateUser()))
+        return;
     FrmNewUser dialog(context_.session(), &window_);
     dialog.exec();
 }

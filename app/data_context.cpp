@@ -12,7 +12,7 @@ DataContext::DataContext(session::Session& session, ui_base::IniSettings& ini)
 }
 
 void DataContext::syncPaths() {
-    ini_.pathsValid = session_.PathsValid;
+    ini_.pathsValid = session_.pathsValid();
     ini_.recentFiles.clear();
     for (const auto& f : session_.recentFiles.entries()) ini_.recentFiles << QString::fromStdString(f);
 }

@@ -214,20 +214,20 @@ void FrmLogin::openFile(const QString& path) {
         return;
     }
     const OnFailure onFailure = mode_ == Mode::DataManage ? OnFailure::ReturnToPrevious : OnFailure::Stay;
-    handleSwitchOutcome(static_cast<int>(context_.files().open(path.toStdString(), onFailure)));
+    handleSwitchOutcome(context_.files().open(path.toStdString(), onFailure));
 }
 
 void FrmLogin::openHistoryOf(const QString& dataFile) {
     FrmHistoryBack history(context_, dataFile, this);
     if (history.exec() != QDialog::Accepted) return;
     const OnFailure onFailure = mode_ == Mode::DataManage ? OnFailure::ReturnToPrevious : OnFailure::Stay;
-    handleSwitchOutcome(static_cast<int>(context_.files().openHistoryCopy(
-        history.chosenCopy().toStdString(), history.temporaryPath().toStdString(), onFailure)));
+    handleSwitchOutcome(context_.files().openHistoryCopy(history.chosenCopy().toStdString(),
+                                                         history.temporaryPath().toStdString(), onFailure));
 }
 
-void FrmLogin::handleSwitchOutcome(int outcome) {
+void FrmLogin::handleSwitchOutcome(OpenOutcome outcome) {
     panel_->refresh();
-    switch (static_cast<OpenOutcome>(outcome)) {
+    switch (outcome) {
         case OpenOutcome::Opened:
             switched_ = mode_ == Mode::DataManage;
             enterUserStep();
@@ -238,6 +238,7 @@ void FrmLogin::handleSwitchOutcome(int outcome) {
             break;
         case OpenOutcome::Cancelled:
         case OpenOutcome::Failed:
+        case OpenOutcome::InUse:
         case OpenOutcome::ReturnedToPrevious: break;
     }
 }

@@ -14,6 +14,7 @@
 #include <QDialog>
 #include <QTimer>
 
+#include "session/data_file_manager.h"
 #include "session/login.h"
 
 class QComboBox;
@@ -69,7 +70,7 @@ private:
     void openHistoryOf(const QString& dataFile);
     // What follows a successful open: the default user or the user part.
     void enterUserStep();
-    void handleSwitchOutcome(int outcome);
+    void handleSwitchOutcome(session::OpenOutcome outcome);
 
     Mode mode_;
     DataContext& context_;

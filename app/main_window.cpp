@@ -19,6 +19,7 @@
 #include "ui_base/desktop.h"
 #include "common/prompter.h"
 #include "common/version.h"
+#include "session/backups.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -296,7 +297,7 @@ void MainWindow::dataFileOpened() {
 void MainWindow::updateUserLabel() {
     const auto& u = session_.user;
     lblUser_->setText(q(u.name) + (u.type == session::UserType::Viewer ? "（浏览者）" : "（操作员）"));
-    lblTempData_->setVisible(session_.TempDataOpen);
+    lblTempData_->setVisible(session_.temporaryData());
 }
 
 void MainWindow::refreshHome() {
@@ -334,31 +335,35 @@ void MainWindow::enterStep(int step) {
         lblStatus_->clear();
     }
     tabs_->setEnabled(true);
-    session_.DataDirty = false;
+    session_.markSaved();
 }
 
 void MainWindow::btnSaveClick() {
     if (visible_ == ui_base::TabId::Home) return;
-    if (!session_.canModify()) return;
+    if (!showIfRefused(prompter_, session_.canModify())) return;
     ui_base::EditorTab* logic = logic_.value(visible_, nullptr);
     if (!logic) {
         // A tab without an editor has nothing to store.
-        session_.DataDirty = false;
+        session_.markSaved();
         return;
     }
-    // A failed save keeps DataDirty, so that leaving or closing still asks.
-    if (logic->save()) session_.DataDirty = false;
+    // A failed save keeps the data dirty, so that leaving or closing still asks.
+    if (logic->save()) {
+        session_.markSaved();
+        // The week tab may have changed the timetable layout.
+        session_.refreshViewSettings();
+    }
 }
 
 void MainWindow::btnCancelClick() {
     if (visible_ == ui_base::TabId::Home) return;
-    if (session_.DataDirty) {
+    if (session_.dataDirty()) {
         switch (ShowMyMsg(prompter_, "save", "是否保存", "已修改过，是否保存？")) {
             case SaveAnswer::Save:
                 btnSaveClick();
-                if (session_.DataDirty) return;
+                if (session_.dataDirty()) return;
                 break;
-            case SaveAnswer::NoSave: session_.DataDirty = false; break;
+            case SaveAnswer::NoSave: session_.markSaved(); break;
             case SaveAnswer::Cancel: return;
         }
     }
@@ -406,14 +411,16 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         event->ignore();
     };
     bool allow = false;
-    if (session_.DataDirty) {
+    using session::TemporaryDataChoice;
+    if (session_.dataDirty()) {
         btnCancelClick();
-        if (session_.DataDirty) return refuse();
-        allow = session_.TempDataOpen && saveHistoryBack ? saveHistoryBack() != 0 : true;
+        if (session_.dataDirty()) return refuse();
+        allow = session_.temporaryData() && saveHistoryBack ? saveHistoryBack() != TemporaryDataChoice::Cancelled
+                                                            : true;
     } else if (forcedExit) {
         allow = true;
-    } else if (session_.TempDataOpen && saveHistoryBack) {
-        allow = saveHistoryBack() != 0;
+    } else if (session_.temporaryData() && saveHistoryBack) {
+        allow = saveHistoryBack() != TemporaryDataChoice::Cancelled;
     } else {
         allow = prompter_.askOkCancel("退出", "确定要退出Karvela吗？");
     }
@@ -426,7 +433,7 @@ void MainWindow::closeEvent(QCloseEvent* event) {
             ini_.left = x();
             ini_.top = y();
         }
-        ini_.pathsValid = session_.PathsValid;
+        ini_.pathsValid = session_.pathsValid();
         ini_.recentFiles.clear();
         for (const auto& f : session_.recentFiles.entries()) ini_.recentFiles << q(f);
         ui_base::SaveIni(ini_);

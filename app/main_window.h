@@ -22,6 +22,7 @@ namespace karvela {
 class Prompter;
 namespace session {
 class Session;
+enum class TemporaryDataChoice;
 }
 }  // namespace karvela
 
@@ -53,8 +54,8 @@ public:
 
     // Set when the program must end without asking (a failed switch of data file).
     bool forcedExit = false;
-    // The temporary-data question (0 cancel, 1 discarded, 2 kept); set by the backups.
-    std::function<int()> saveHistoryBack;
+    // The temporary-data question; set by the backups.
+    std::function<session::TemporaryDataChoice()> saveHistoryBack;
     // The caption shown for a temporary timetable on the timetable tabs (help page "22").
     bool temporaryTimetableOpen = false;
 

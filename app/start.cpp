@@ -58,7 +58,7 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
     // The first installed font whose name begins with "楷体" (printed titles use it).
     for (const QString& family : QFontDatabase::families())
         if (family.startsWith("楷体")) {
-            session.model().KaiTiName = family.toStdString();
+            session.view().KaiTiName = family.toStdString();
             break;
         }
 
@@ -73,9 +73,10 @@ std::unique_ptr<Application> startApplication(const QString& fileArgument, std::
         // Cancelling the login ends the program; a file it opened rests signed again,
         // and a temporary copy of a history copy (never worked on) is removed.
         session.closeDataFile();
-        if (session.TempDataOpen) {
+        if (session.temporaryData()) {
             store::removeFile(session.currentFile());
             session.recentFiles.remove(session.currentFile());
+            session.forgetFile();
             app->data->savePaths();
         }
         return nullptr;

@@ -1,11 +1,13 @@
 // karvela-cli backup: a consistent, compacted, signed copy of a data file, the
 // same copy the program's "备份" makes. The copy lands through a temporary file
-// and a rename, so an existing DEST is replaced only by a complete copy.
+// and a rename, so an existing DEST is replaced only by a complete copy. FILE is
+// only read, under a shared lock: a file another program is writing is refused.
 #include <cstdio>
 
 #include "cli/command.h"
 #include "cli/json.h"
 #include "store/data_file.h"
+#include "store/file_lock.h"
 #include "store/file_ops.h"
 
 namespace karvela::cli {
@@ -29,6 +31,12 @@ int runBackup(const Args& args) {
     }
     if (store::sameFile(src, dest)) {
         std::fprintf(stderr, "the backup must not replace the file itself: %s\n", dest.c_str());
+        return kExitBadInput;
+    }
+    store::DataFileLock lock;
+    if (Status st = lock.acquire(src, store::DataFileLock::Kind::Shared); !st) {
+        std::fprintf(stderr, "%s\n", st.message() == store::kDataFileInUse ? store::kDataFileInUse
+                                                                          : st.message().c_str());
         return kExitBadInput;
     }
     if (Status st = store::copyDataFile(src, dest); !st) {

@@ -1,4 +1,6 @@
-// karvela-cli new / check: create a data file, check and describe one.
+// karvela-cli new / check: create a data file, check and describe one. check
+// only reads: it works on an in-memory, upgraded copy under a shared lock and
+// leaves the file byte for byte as it found it.
 #include <cstdio>
 
 #include "cli/command.h"
@@ -6,6 +8,7 @@
 #include "session/session.h"
 #include "store/data_file.h"
 #include "store/database.h"
+#include "store/file_lock.h"
 #include "store/file_ops.h"
 
 namespace karvela::cli {
@@ -23,7 +26,9 @@ int runNew(const Args& args) {
         return kExitBadInput;
     }
     const std::string path = absolutePath(files[0]);
-    if (Status st = store::createFreshDataFile(path); !st) {
+    // The new file is locked before it appears, like any file a writer holds.
+    store::DataFileLock lock;
+    if (Status st = store::createFreshDataFile(path, &lock); !st) {
         std::fprintf(stderr, "%s\n", st.message().c_str());
         return kExitBadInput;
     }
@@ -45,7 +50,7 @@ int runCheck(const Args& args) {
     const store::HeaderKind header = store::readHeaderKind(path);
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
-    if (session.loadDataFile(path).empty()) return kExitBadInput;
+    if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
 
     JsonObject tables;
     for (const char* t : kBaseTables) tables.add(t, session.db()->rowCount(t));

@@ -20,14 +20,17 @@ namespace {
 
 const char* typeName(int type) { return type == store::UserStore::kViewer ? "viewer" : "operator"; }
 
-// Opens FILE as the program does (identity swap, upgrade); null after saying why.
-std::unique_ptr<session::Session> openFile(const std::string& path, ConsolePrompter& prompter) {
+// Opens FILE as the program does (exclusive lock, identity swap, upgrade), or
+// only reads it (`readOnly`: shared lock, an in-memory copy, the file left as it
+// was); null after saying why.
+std::unique_ptr<session::Session> openFile(const std::string& path, ConsolePrompter& prompter, bool readOnly) {
     if (!store::fileExists(path)) {
         std::fprintf(stderr, "文件 \"%s\" 不存在\n", path.c_str());
         return nullptr;
     }
     auto session = std::make_unique<session::Session>(prompter, store::directoryOf(path));
-    if (session->loadDataFile(path).empty()) return nullptr;
+    const auto opened = readOnly ? session->openSnapshot(path) : session->openDataFile(path);
+    if (opened != session::OpenResult::Opened) return nullptr;
     return session;
 }
 
@@ -39,7 +42,7 @@ int runUsers(const Args& args) {
     }
     const std::string path = absolutePath(files[0]);
     ConsolePrompter prompter;
-    auto session = openFile(path, prompter);
+    auto session = openFile(path, prompter, true);
     if (!session) return kExitBadInput;
     session::Login login(*session);
     Status st = login.readUsers();
@@ -87,7 +90,7 @@ int runUserAdd(const Args& args) {
     if (!password.empty() && password.back() == '\r') password.pop_back();
 
     ConsolePrompter prompter;
-    auto session = openFile(path, prompter);
+    auto session = openFile(path, prompter, false);
     if (!session) {
         store::wipePassword(password);
         return kExitBadInput;

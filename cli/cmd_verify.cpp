@@ -1,4 +1,5 @@
-// karvela-cli verify: an independent check of the stored timetable.
+// karvela-cli verify: an independent check of the stored timetable. It only
+// reads: the file is left byte for byte as it was (see Session::openSnapshot).
 #include <cstdio>
 
 #include "cli/command.h"
@@ -20,7 +21,7 @@ int runVerify(const Args& args) {
     const std::string path = absolutePath(files[0]);
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
-    if (session.loadDataFile(path).empty()) return kExitBadInput;
+    if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
     auto checked = timetable::checkStoredTimetable(*session.db());
     session.closeDataFile();
     if (!checked) {

@@ -13,4 +13,10 @@ SaveAnswer ShowMyMsg(Prompter& prompter, const std::string& frmType, const std::
     }
 }
 
+bool showIfRefused(Prompter& prompter, const Status& status, const std::string& title) {
+    if (status) return true;
+    prompter.inform(title, status.message());
+    return false;
+}
+
 }  // namespace karvela

@@ -7,6 +7,8 @@
 #include <string>
 #include <vector>
 
+#include "common/result.h"
+
 namespace karvela {
 
 enum class Button { Ok, Cancel, Yes, No, Save, NoSave };
@@ -45,6 +47,10 @@ public:
     }
     void warn(const std::string& title, const std::string& text) { inform(title, text, Severity::Warning); }
 };
+
+// Shows a refusal as an information box titled `title`; true when `status` is
+// ok (and nothing was shown).
+bool showIfRefused(Prompter& prompter, const Status& status, const std::string& title = "提示");
 
 // The three-button save question: "保存(&S)", "不保存(&N)", "取消(&C)"; cancel is the
 // default and answers Esc. Returns Save, NoSave or Cancel.

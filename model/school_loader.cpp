@@ -202,7 +202,7 @@ void actLoadKemuDataExecute(Database& db, SchoolModel& m) {
     }
 }
 
-void actLoadTeaDataExecute(Database& db, SchoolModel& m) {
+void actLoadTeaDataExecute(Database& db, SchoolModel& m, bool temporaryTimetableOpen) {
     actLoadKemuDataExecute(db, m);
     std::fill(m.TeaName.begin(), m.TeaName.end(), "");
     std::fill(m.TeaName2.begin(), m.TeaName2.end(), "");
@@ -217,7 +217,7 @@ void actLoadTeaDataExecute(Database& db, SchoolModel& m) {
             if (!inRange(t, 1, kMaxTeachers)) continue;
             m.TeaName[t] = st.text(1);
             m.TeaName2[t] = st.text(2);
-            m.TeaLocked[t - 1] = st.integer(3) == 1;
+            m.TeaLocked[t] = st.integer(3) == 1;
         }
     }
     m.TeaLockedLoaded = m.TeaLocked;
@@ -230,7 +230,7 @@ void actLoadTeaDataExecute(Database& db, SchoolModel& m) {
                           -1);
 
     const int rows = static_cast<int>(db.queryInt("SELECT count(*) FROM renkebd"));
-    const std::size_t capacity = static_cast<std::size_t>(m.KbOpenMode == 1 ? 2 * rows : rows);
+    const std::size_t capacity = static_cast<std::size_t>(temporaryTimetableOpen ? 2 * rows : rows);
     for (auto* v : {&m.RenkeTea, &m.RenkeBan, &m.RenkeKe, &m.RenkeJieshu, &m.RenkeHeban, &m.RenkeRoom})
         v->assign(capacity, 0);
     m.RenkeMaxJieshu = 0;

@@ -20,7 +20,8 @@ void LoadDayBanJi(store::Database& db, SchoolModel& m);
 void actLoadKemuDataExecute(store::Database& db, SchoolModel& m);
 // actLoadKemuDataExecute, then teachers, assignments and teacher preferences.
 // Rows of renkebd that agree in teacher, class, subject and combined group with
-// the row before them are merged into one assignment.
-void actLoadTeaDataExecute(store::Database& db, SchoolModel& m);
+// the row before them are merged into one assignment. While a temporary
+// timetable is open the assignment arrays get room for twice the rows.
+void actLoadTeaDataExecute(store::Database& db, SchoolModel& m, bool temporaryTimetableOpen = false);
 
 }  // namespace karvela::model

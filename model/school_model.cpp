@@ -14,8 +14,8 @@ SchoolModel::SchoolModel() {
     KemuRoom.assign(kMaxSubjects + 1, 0);
     TeaName.assign(kMaxTeachers + 1, "");
     TeaName2.assign(kMaxTeachers + 1, "");
-    TeaLocked.assign(kMaxTeachers, false);
-    TeaLockedLoaded.assign(kMaxTeachers, false);
+    TeaLocked.assign(kMaxTeachers + 1, false);
+    TeaLockedLoaded.assign(kMaxTeachers + 1, false);
 }
 
 int SchoolModel::slotOf(int weekday, int period) const {

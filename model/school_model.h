@@ -1,10 +1,14 @@
 // SchoolModel: the school's data in memory, rebuilt from the data file by the
-// loader chain (school_loader.h) after every open and every editor save.
+// loader chain (school_loader.h) after every open and every editor save. It
+// holds the school only; how windows show it lives in session::ViewSettings.
 //
-// Arrays are indexed by the database ids directly (ids run 1..n after every save
-// of their editor); index 0 means "none" or, where noted, "the whole school".
+// The one indexing rule: an array named after a kind of row ([banid], [teaid],
+// [kemuid], [jiid], [roomid]) is indexed by the database id itself, so slot 0
+// is unused (or, where noted, means "none" / "the whole school") and ids run
+// 1..n after every save of their editor. Nothing is indexed by id - 1.
 // Slot-indexed arrays have theDay * PeriodsPerDay + 2 entries and use
-// 1..theDay * PeriodsPerDay. The field names are the system's own.
+// 1..theDay * PeriodsPerDay; assignment arrays ([r]) are indexed from 0.
+// The field names are the system's own.
 #pragma once
 
 #include <array>
@@ -76,7 +80,7 @@ struct SchoolModel {
     // ---- teachers and assignments -----------------------------------------
     std::vector<std::string> TeaName, TeaName2;  // [1..1000]
     int TeaOldNum = 0;
-    std::vector<bool> TeaLocked, TeaLockedLoaded;  // [teaid - 1], 1000 entries
+    std::vector<bool> TeaLocked, TeaLockedLoaded;  // [teaid], 1..1000
     std::vector<int> TeaJieshuSum;            // [teaid]
     Grid<int, 3> BTKtoRenkeid;                // [banid][teaid][kemuid], -1 = none
     int RenKeNum = 0;
@@ -84,14 +88,6 @@ struct SchoolModel {
     int RenkeMaxHeban = 0;
     std::vector<int> RenkeTea, RenkeBan, RenkeKe, RenkeJieshu, RenkeHeban, RenkeRoom;  // [r]
     Grid<uint8_t, 3> TeshuTea;                // [teaid][day][period]
-
-    // ---- what the views and other windows set -------------------------------
-    std::string KaiTiName;  // first installed font whose name begins with "楷体"
-    std::string XiaoName;   // school name for printed titles
-    int KbDayLayout = 1;    // 2: timetables with days as rows ("日行"), 1: days as columns
-    int SelBanKB = 1, SelTeaKB = 1, SelKB = 0;
-    int KbOpenMode = 0;     // 1 while a temporary timetable is open
-    int TmpKbId = 0, ParentKbID = 0;
 };
 
 // Rebuilds the three slot maps from theDay, mor, aft, nig.

@@ -8,6 +8,7 @@
 
 #include "engine/random.h"
 #include "store/data_file.h"
+#include "store/file_lock.h"
 #include "store/database.h"
 #include "store/file_ops.h"
 
@@ -756,7 +757,9 @@ Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size
     }
 
     // ---- write the school ----------------------------------------------------------
-    if (Status st = store::createFreshDataFile(path); !st) return Refusal{st.message()};
+    // The file is locked before it appears and until the school is written.
+    store::DataFileLock lock;
+    if (Status st = store::createFreshDataFile(path, &lock); !st) return Refusal{st.message()};
     if (Status st = store::uncrypMDB(path); !st) return Refusal{st.message()};
     Status written;
     {

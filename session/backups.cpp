@@ -39,8 +39,9 @@ std::string Backups::proposedBackupName(std::time_t when) {
 }
 
 std::string Backups::backup() {
-    if (!session_.isOpen() || !session_.canUseBackups()) return "";
+    if (!session_.isOpen()) return "";
     Prompter& p = session_.prompter();
+    if (!showIfRefused(p, session_.canUseBackups(), kTitle)) return "";
     const std::string current = session_.currentFile();
     auto chosen = p.chooseFile("备份数据", "排课备份文件 (*.kvx)", true,
                                store::joinPath(store::directoryOf(current), proposedBackupName(clock())));
@@ -56,8 +57,8 @@ std::string Backups::backup() {
     return dest;
 }
 
-int Backups::saveHistoryBack() {
-    if (!session_.TempDataOpen) return 1;
+TemporaryDataChoice Backups::saveHistoryBack() {
+    if (!session_.temporaryData()) return TemporaryDataChoice::ThrownAway;
     Prompter& p = session_.prompter();
     const Button answer =
         p.ask("保存临时数据吗",
@@ -66,31 +67,33 @@ int Backups::saveHistoryBack() {
     const std::string temp = session_.currentFile();
     if (answer == Button::Yes) {
         auto chosen = p.chooseFile("另存为", "排课数据文件 (*.kvx)", true, replaceAll(temp, "(~~~~", "("));
-        if (!chosen || chosen->empty()) return 0;
+        if (!chosen || chosen->empty()) return TemporaryDataChoice::Cancelled;
         const std::string dest = withKvx(*chosen);
         if (!store::sameFile(dest, temp)) {
             store::Database* connection =
                 session_.isOpen() && store::sameFile(session_.currentFile(), temp) ? session_.db() : nullptr;
             if (Status st = store::copyDataFile(temp, dest, connection); !st) {
                 p.warn(kTitle, "选择的位置无法保存，请另选位置保存。");
-                return 0;
+                return TemporaryDataChoice::Cancelled;
             }
             session_.closeDataFile();
             store::removeFile(temp);
             session_.recentFiles.remove(temp);
+            session_.forgetFile();
+        } else {
+            session_.keepTemporaryData();
         }
         session_.recentFiles.putFirst(dest);
-        session_.TempDataOpen = false;
         if (settingsChanged) settingsChanged();
-        return 2;
+        return TemporaryDataChoice::Kept;
     }
-    if (answer != Button::No) return 0;
+    if (answer != Button::No) return TemporaryDataChoice::Cancelled;
     session_.closeDataFile();
     store::removeFile(temp);
     session_.recentFiles.remove(temp);
-    session_.TempDataOpen = false;
+    session_.forgetFile();
     if (settingsChanged) settingsChanged();
-    return 1;
+    return TemporaryDataChoice::ThrownAway;
 }
 
 Result<int> Backups::parseAutoBackNum(const std::string& text) {

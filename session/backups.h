@@ -18,6 +18,13 @@ namespace karvela::session {
 
 class Session;
 
+// The answer to the temporary-data question.
+enum class TemporaryDataChoice {
+    Cancelled,   // nothing changed
+    ThrownAway,  // the temporary file and its recent-files entry are gone
+    Kept,        // kept under a name the user chose
+};
+
 class Backups {
 public:
     // Installs the history copy into the session's open sequence; the copy is
@@ -41,11 +48,10 @@ public:
     // written (cancelled, refused, the current file itself chosen, an error).
     std::string backup();
 
-    // The temporary-data question (only while the session has temporary data
-    // open): 0 cancelled (nothing changed), 1 thrown away (the temporary file and
-    // its recent-files entry are gone), 2 kept under a name the user chose.
-    // After 1 or 2 the session holds no connection and no temporary data.
-    int saveHistoryBack();
+    // The temporary-data question (only while the session has temporary data;
+    // without it the answer is ThrownAway at once). After ThrownAway or Kept the
+    // session holds no temporary data; after ThrownAway no connection either.
+    TemporaryDataChoice saveHistoryBack();
 
     // The number typed in "设置自动备份数量", or the refusal to show.
     static Result<int> parseAutoBackNum(const std::string& text);

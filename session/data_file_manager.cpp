@@ -1,5 +1,7 @@
 #include "session/data_file_manager.h"
 
+#include <cassert>
+
 #include "session/backups.h"
 #include "session/new_file_name.h"
 #include "store/data_file.h"
@@ -12,7 +14,7 @@ constexpr const char* kTitle = "提示";
 }
 
 void DataFileManager::notifyPathsChanged() {
-    session_.PathsValid = true;
+    session_.markPathsValid();
     if (pathsChanged) pathsChanged();
 }
 
@@ -92,41 +94,44 @@ OpenOutcome DataFileManager::openPrepared(const std::string& path, OnFailure onF
     Prompter& p = session_.prompter();
     const std::string previous = session_.currentFile();
     std::string returnTo = previous;
-    if (session_.TempDataOpen && !previous.empty()) {
+    if (session_.temporaryData() && !previous.empty()) {
         switch (backups_.saveHistoryBack()) {
-            case 0: return OpenOutcome::Cancelled;
-            case 1: returnTo.clear(); break;
-            default: returnTo = session_.recentFiles.first(); break;
+            case TemporaryDataChoice::Cancelled: return OpenOutcome::Cancelled;
+            case TemporaryDataChoice::ThrownAway: returnTo.clear(); break;
+            case TemporaryDataChoice::Kept: returnTo = session_.recentFiles.first(); break;
         }
     }
     const bool temporary = !copyFrom.empty();
-    bool opened = false;
+    OpenResult result = OpenResult::Refused;
     if (temporary) {
         // Never replace a file this process still holds a connection to.
         if (session_.isOpen() && store::sameFile(session_.currentFile(), path)) session_.closeDataFile();
-        if (Status st = store::copyDataFile(copyFrom, path); !st) {
+        if (Status st = store::copyDataFile(copyFrom, path); !st)
             p.inform(kTitle, st.message(), Severity::Error);
-        } else {
-            session_.TempDataOpen = true;
-            opened = !session_.loadDataFile(path).empty();
-        }
+        else
+            result = session_.openDataFile(path, true);
     } else {
-        opened = !session_.loadDataFile(path).empty();
+        result = session_.openDataFile(path);
     }
-    if (opened) {
-        // The file left rests signed again (the open only dropped its connection).
-        if (!previous.empty() && !store::sameFile(previous, path)) (void)store::encrypMDB(previous);
+    auto previousAtRest = [&] {
+        // Invariant 1.
+        return previous.empty() || (session_.isOpen() && store::sameFile(session_.currentFile(), previous)) ||
+               store::readHeaderKind(previous) != store::HeaderKind::Sqlite;
+    };
+    if (result == OpenResult::Opened) {
+        assert(previousAtRest());
         notifyPathsChanged();
         return OpenOutcome::Opened;
     }
     if (temporary) {
-        session_.TempDataOpen = false;
         store::removeFile(path);
         session_.recentFiles.remove(path);
+        assert(!store::fileExists(path));  // invariant 2
     }
+    assert(previousAtRest());
+    // Held by another process: nothing changed, the session still has its file.
+    if (result == OpenResult::InUse && !session_.currentFile().empty()) return OpenOutcome::InUse;
     if (previous.empty() || onFailure == OnFailure::Stay) return OpenOutcome::Failed;
-    // The failed open may have dropped the previous connection: sign the file.
-    if (!(session_.isOpen() && store::sameFile(session_.currentFile(), previous))) (void)store::encrypMDB(previous);
     if (onFailure == OnFailure::Exit || returnTo.empty()) return OpenOutcome::MustExit;
     p.warn(kTitle, "无法打开所选文件，切换回原来使用的文件。");
     if (session_.isOpen() && store::sameFile(session_.currentFile(), returnTo)) return OpenOutcome::ReturnedToPrevious;

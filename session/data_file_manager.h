@@ -3,9 +3,11 @@
 // from one data file to another: opening a listed or chosen file, and opening a
 // history copy as temporary data.
 //
-// Invariants:
+// Invariants (asserted after each switch):
 //   1. A file the session lets go is signed again: after a switch the previous
-//      file carries DataFileSignature whether the new one opened or not.
+//      file carries DataFileSignature whether the new one opened or not, unless
+//      the session is still connected to it. The session signs it while it still
+//      holds the file's lock; nobody here writes a file the session let go.
 //   2. Temporary data is never left behind silently: before another file is
 //      opened the temporary-data question is answered, and a temporary copy that
 //      fails to open is deleted with its recent-files entry.
@@ -42,6 +44,7 @@ enum class OpenOutcome {
     Cancelled,           // the temporary-data question was cancelled: nothing changed
     Opened,              // the chosen file is now the current one
     Failed,              // it could not be opened; the user was told
+    InUse,               // another process holds it; the user was told, the previous file stays
     ReturnedToPrevious,  // it could not be opened and the previous file is open again
     MustExit,            // it could not be opened and there is nothing to return to
 };
@@ -79,7 +82,7 @@ public:
 
     // Opens a history copy as temporary data: the temporary-data question first
     // (when temporary data is open), then `copyPath` is copied to
-    // `temporaryPath` and opened with TempDataOpen set.
+    // `temporaryPath` and opened as temporary data.
     OpenOutcome openHistoryCopy(const std::string& copyPath, const std::string& temporaryPath, OnFailure onFailure);
 
 private:

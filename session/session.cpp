@@ -2,8 +2,11 @@
 
 #include <sys/stat.h>
 
+#include <cassert>
+
 #include "common/text.h"
 #include "session/new_file_name.h"
+#include "store/data_clearing.h"
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/file_ops.h"
@@ -20,108 +23,230 @@ constexpr const char* kInfoTitle = "提示";
 
 Session::Session(Prompter& prompter, std::string homeDir) : prompter_(prompter), homeDir_(std::move(homeDir)) {}
 
-Session::~Session() = default;
+Session::~Session() {
+    // The connection goes before the lock (see the member order).
+    db_.reset();
+}
+
+bool transitionAllowed(SessionState from, SessionState to) {
+    using S = SessionState;
+    switch (to) {
+        case S::Open:
+        case S::Temporary:
+            // An open (from anything but a snapshot), a reconnect, or a kept temporary copy.
+            return from != S::Snapshot;
+        case S::LetGo: return from == S::Open || from == S::TemporaryLetGo;
+        case S::TemporaryLetGo: return from == S::Temporary;
+        case S::Snapshot: return from == S::Closed;
+        case S::Closed: return from != S::Closed;
+    }
+    return false;
+}
+
+void Session::assertState() const {
+#ifndef NDEBUG
+    using S = SessionState;
+    switch (state_) {
+        case S::Closed:
+            assert(!db_ && !lock_.held() && currentFile_.empty());
+            break;
+        case S::Open:
+        case S::Temporary:
+            assert(db_ && !currentFile_.empty());
+            // The lock is on the file itself, also after a compaction replaced it.
+            assert(lock_.kind() == store::DataFileLock::Kind::Exclusive && lock_.guards(currentFile_));
+            break;
+        case S::LetGo:
+        case S::TemporaryLetGo:
+            assert(!db_ && !lock_.held() && !currentFile_.empty());
+            // A file let go rests signed (or is gone).
+            assert(store::readHeaderKind(currentFile_) != store::HeaderKind::Sqlite);
+            break;
+        case S::Snapshot:
+            assert(db_ && lock_.held() && lock_.kind() == store::DataFileLock::Kind::Shared);
+            break;
+    }
+#endif
+}
+
+void Session::enter(SessionState next) {
+    assert(next == state_ || transitionAllowed(state_, next));
+    state_ = next;
+    assertState();
+}
+
+void Session::dropConnection(const std::string& next) {
+    if (!db_) return;
+    const bool leaving = !next.empty() && !store::sameFile(next, currentFile_) && state_ != SessionState::Snapshot;
+    db_.reset();
+    // A file this open lets go is signed while this process still holds its lock.
+    if (leaving) (void)store::encrypMDB(currentFile_);
+}
 
 std::string Session::loadDataFile(const std::string& F) {
-    // 1. A nested open (from inside a message box) returns at once.
-    if (openInProgress_) return "";
+    return openDataFile(F) == OpenResult::Opened ? F : std::string();
+}
+
+OpenResult Session::openDataFile(const std::string& F, bool temporary) {
+    // A nested open (from inside a message box) returns at once.
+    if (openInProgress_) return OpenResult::Refused;
     openInProgress_ = true;
     struct Guard {
         bool& flag;
         ~Guard() { flag = false; }
     } guard{openInProgress_};
+    assertState();
+    assert(state_ != SessionState::Snapshot);
 
-    // 2.
-    if (!store::fileExists(F)) return "";
-    // 3.
-    LoadStep = 0;
+    // The file must be there, writable, and carry one of the two headers.
+    if (!store::fileExists(F)) return OpenResult::Refused;
+    loadStep_ = 0;
     struct stat st {};
     if (::stat(F.c_str(), &st) != 0) {
         prompter_.warn(kInfoTitle, "文件 \"" + F + "\" 不存在");
-        return "";
+        return OpenResult::Refused;
     }
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(F.c_str(), st.st_mode | S_IWUSR);
-    // 4.
     if (!store::checkMDB(F)) {
         prompter_.warn(kInfoTitle, "打开数据库文件" + F + "有误，您的数据库文件不是Karvela的数据库文件。");
-        return "";
+        return OpenResult::Refused;
     }
+    // The guard: the file is ours before anything writes it. Reopening the file
+    // this session holds keeps its lock.
+    store::DataFileLock lock;
+    const bool reopening = lock_.held() && store::sameFile(lock_.path(), F);
+    if (!reopening) {
+        if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Exclusive, lockWait); !locked) {
+            if (locked.message() == store::kDataFileInUse) {
+                prompter_.warn(kInfoTitle, store::kDataFileInUse);
+                return OpenResult::InUse;
+            }
+            prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
+            return OpenResult::Refused;
+        }
+    }
+    if ((st.st_mode & S_IWUSR) == 0) ::chmod(F.c_str(), st.st_mode | S_IWUSR);
     const store::HeaderKind originalHeader = store::readHeaderKind(F);
     auto inUse = [&]() {
-        prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(LoadStep) + ")");
-        return std::string();
+        prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
+        return OpenResult::Refused;
     };
     // A crash may have left a hot journal: roll it back before any copy is taken.
     if (!store::recoverHotJournal(F)) return inUse();
-    // 5. The automatic history copy (a temporary copy only changes the indicator).
-    if (!TempDataOpen && makeHistoryCopy) makeHistoryCopy(F);
+    // The automatic history copy (a temporary copy only changes the indicator).
+    if (!temporary && makeHistoryCopy) makeHistoryCopy(F);
 
     bool unsigned_ = false;
     try {
-        // 6.
-        LoadStep = 1;
-        db_.reset();
-        currentFile_.clear();
-        SchemaChecked = false;
+        // Let the previous file go (signed, then unlocked) and take the new one.
+        loadStep_ = 1;
+        dropConnection(F);
+        if (!reopening) lock_ = std::move(lock);
+        schemaChecked_ = false;
         if (!store::uncrypMDB(F)) throw DatabaseError("cannot write the header");
         unsigned_ = true;
-        LoadStep = 2;
-        // 7. Large files are compacted; its errors are ignored.
-        if (store::fileSize(F) > store::kCompactThresholdBytes) store::compactKvx(F);
-        LoadStep = 3;
-        // 8, 9. Connect, check that the file is sound, upgrade and read the state.
-        LoadStep = 4;
+        // Large files are compacted; its errors are ignored. The lock follows the
+        // compacted file across the rename.
+        loadStep_ = 2;
+        if (store::fileSize(F) > store::kCompactThresholdBytes) store::compactKvx(F, &lock_);
+        // Connect, check that the file is sound, upgrade and read the state.
+        loadStep_ = 4;
         auto opened = Database::open(F, Database::Mode::ReadWrite);
         if (!opened) throw DatabaseError(opened.message());
         db_ = std::move(*opened);
         if (db_->queryText("PRAGMA quick_check").value_or("") != "ok") throw DatabaseError("damaged file");
         currentFile_ = F;
         LoadMain();
-        LoadStep = 5;
-        // 10, 11.
-        LoadStep = 6;
+        // Remember the file.
+        loadStep_ = 6;
         recentFiles.putFirst(F);
-        PathsValid = true;
-        return F;
+        pathsValid_ = true;
+        enter(temporary ? SessionState::Temporary : SessionState::Open);
+        return OpenResult::Opened;
     } catch (const std::exception&) {
         db_.reset();
-        currentFile_.clear();
         // A file that was refused is left as it was found: at rest it was signed.
         if (unsigned_ && originalHeader == store::HeaderKind::Signed) (void)store::encrypMDB(F);
-        PathsValid = false;
+        // Only now, with the connection gone, may the lock go.
+        lock_.release();
+        currentFile_.clear();
+        pathsValid_ = false;
+        enter(SessionState::Closed);
         return inUse();
+    }
+}
+
+OpenResult Session::openSnapshot(const std::string& F) {
+    assertState();
+    assert(state_ == SessionState::Closed);
+    loadStep_ = 0;
+    if (!store::fileExists(F)) {
+        prompter_.warn(kInfoTitle, "文件 \"" + F + "\" 不存在");
+        return OpenResult::Refused;
+    }
+    if (!store::checkMDB(F)) {
+        prompter_.warn(kInfoTitle, "打开数据库文件" + F + "有误，您的数据库文件不是Karvela的数据库文件。");
+        return OpenResult::Refused;
+    }
+    store::DataFileLock lock;
+    if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Shared, lockWait); !locked) {
+        prompter_.warn(kInfoTitle, locked.message() == store::kDataFileInUse
+                                       ? std::string(store::kDataFileInUse)
+                                       : "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
+        return locked.message() == store::kDataFileInUse ? OpenResult::InUse : OpenResult::Refused;
+    }
+    try {
+        // The same step numbers as an open: the copy is where an open connects.
+        loadStep_ = 4;
+        auto copy = store::readDataFileIntoMemory(F);
+        if (!copy) throw DatabaseError(copy.message());
+        if ((*copy)->queryText("PRAGMA quick_check").value_or("") != "ok") throw DatabaseError("damaged file");
+        lock_ = std::move(lock);
+        db_ = std::move(*copy);
+        currentFile_ = F;
+        schemaChecked_ = false;
+        LoadMain();
+        loadStep_ = 6;
+        enter(SessionState::Snapshot);
+        return OpenResult::Opened;
+    } catch (const std::exception&) {
+        db_.reset();
+        lock_.release();
+        currentFile_.clear();
+        prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
+        return OpenResult::Refused;
     }
 }
 
 void Session::LoadMain() {
     Database& db = *db_;
-    const bool upgrading = !SchemaChecked;
+    const bool upgrading = !schemaChecked_;
     if (upgrading) {
-        Status st = store::upgradeSchema(db, LoadStep);
+        Status st = store::upgradeSchema(db, loadStep_);
         if (!st) throw DatabaseError(st.message());
     }
-    // 1.
-    LoadStep = 18;
+    // Which basic data exist.
+    loadStep_ = 18;
     home.HasClasses = db.rowCount("banbd") > 0;
     home.HasDays = db.rowCount("daybd") > 0;
     home.HasWeeklyPeriods = db.rowCount("kemujieshu") > 0;
     home.HasTeachers = db.rowCount("teabd") > 0;
     home.HasAssignments = db.rowCount("renkebd") > 0;
     home.HasTimetable = db.rowCount("kechenbd") > 0;
-    model_.KbDayLayout = 1;
-    model_.SelBanKB = 1;
-    model_.SelTeaKB = 1;
-    // 2.
-    LoadStep = 19;
-    if (db.queryText("SELECT setVar FROM setting WHERE setName=?1", "课表显示").value_or("") == "日行")
-        model_.KbDayLayout = 2;
-    // 3.
-    LoadStep = 20;
+    // The timetable layout and the first class and teacher shown.
+    loadStep_ = 19;
+    view_.SelBanKB = 1;
+    view_.SelTeaKB = 1;
+    refreshViewSettings();
+    // Short names, offered once after an upgrade.
+    loadStep_ = 20;
     if (upgrading && home.HasAssignments) fillShortNamesIfAsked();
-    LoadStep = 21;
-    LoadStep = 22;
-    LoadStep = 23;
-    SchemaChecked = true;
+    schemaChecked_ = true;
+}
+
+void Session::refreshViewSettings() {
+    if (!db_) return;
+    view_.KbDayLayout =
+        db_->queryText("SELECT setVar FROM setting WHERE setName=?1", "课表显示").value_or("") == "日行" ? 2 : 1;
 }
 
 void Session::fillShortNamesIfAsked() {
@@ -149,14 +274,31 @@ void Session::fillShortNamesIfAsked() {
 }
 
 void Session::closeDataFile() {
-    if (!db_) return;
+    using S = SessionState;
+    assertState();
+    if (state_ == S::Closed || state_ == S::LetGo || state_ == S::TemporaryLetGo) return;
+    if (state_ == S::Snapshot) {
+        db_.reset();
+        lock_.release();
+        currentFile_.clear();
+        enter(S::Closed);
+        return;
+    }
     db_.reset();
     (void)store::encrypMDB(currentFile_);
+    // Only now, with the connection closed and the file signed, may the lock go.
+    lock_.release();
+    enter(state_ == S::Temporary ? S::TemporaryLetGo : S::LetGo);
 }
 
 Status Session::reconnect() {
+    using S = SessionState;
+    assertState();
     if (db_) return Status::ok();
     if (currentFile_.empty() || !store::fileExists(currentFile_)) return refuse("文件 \"" + currentFile_ + "\" 不存在");
+    assert(state_ == S::LetGo || state_ == S::TemporaryLetGo);
+    store::DataFileLock lock;
+    KARVELA_TRY(lock.acquire(currentFile_, store::DataFileLock::Kind::Exclusive, lockWait));
     KARVELA_TRY(store::recoverHotJournal(currentFile_));
     KARVELA_TRY(store::uncrypMDB(currentFile_));
     auto opened = Database::open(currentFile_, Database::Mode::ReadWrite);
@@ -164,62 +306,67 @@ Status Session::reconnect() {
         (void)store::encrypMDB(currentFile_);
         return opened.status();
     }
+    lock_ = std::move(lock);
     db_ = std::move(*opened);
+    enter(state_ == S::TemporaryLetGo ? S::Temporary : S::Open);
     return Status::ok();
 }
 
-bool Session::canModify() {
-    if (user.type == UserType::Viewer) {
-        prompter_.inform(kInfoTitle, kViewerRefusal);
-        return false;
-    }
-    return true;
+void Session::keepTemporaryData() {
+    using S = SessionState;
+    assertState();
+    if (state_ == S::Temporary) enter(S::Open);
+    else if (state_ == S::TemporaryLetGo) enter(S::LetGo);
 }
 
-bool Session::canUseBackups() {
-    if (user.type == UserType::Viewer) {
-        prompter_.inform(kInfoTitle, kViewerBackupRefusal);
-        return false;
-    }
-    return true;
+void Session::forgetFile() {
+    using S = SessionState;
+    assertState();
+    assert(state_ == S::LetGo || state_ == S::TemporaryLetGo);
+    currentFile_.clear();
+    enter(S::Closed);
+}
+
+Status Session::canModify() const {
+    if (user.type == UserType::Viewer) return refuse(kViewerRefusal);
+    return Status::ok();
+}
+
+Status Session::canUseBackups() const {
+    if (user.type == UserType::Viewer) return refuse(kViewerBackupRefusal);
+    return Status::ok();
 }
 
 bool Session::clearStep(int step) {
     struct ClearCommand {
         int step;
+        store::ClearKind kind;
         const char* firstQuestion;
         const char* secondQuestion;
-        std::vector<const char*> statements;
     };
-    static const std::vector<ClearCommand> commands = {
-        {1, "确认要清除班级数据吗？",
-         "清除班级数据会一并删除与班级有关的课时、科目节数、任课情况、课程表等数据，请慎重，真的要清除吗？",
-         {"DELETE FROM jibd"}},
-        {2, "确认要清除课时数据吗？",
-         "清除课时数据，会清除所有免任课设置、公共时段、课表时间显示等数据，请慎重，真的要清除吗？",
-         {"DELETE FROM gudinbd", "DELETE FROM publictimebd", "DELETE FROM timebd"}},
-        {3, "确认要清除科目数据吗？", "清除科目数据会一并清除任课情况、清空课程表等数据，请慎重，真的要清除吗？",
-         {"DELETE FROM kemubd"}},
-        {4, "确认要清除教师数据吗？", "清除教师数据会一并清空课程表，请慎重，真的要清除吗？", {"DELETE FROM teabd"}},
-        {6, "确认要清空课程表吗？",
-         "清空是无法撤消的，若未备份，请慎重！真的要清除吗？\n（清空后所有课程都移至课程暂放区）",
-         {"UPDATE teabd SET islock=0", "UPDATE banbd SET islock=0", "DELETE FROM kechenbd"}},
+    static const ClearCommand commands[] = {
+        {1, store::ClearKind::Classes, "确认要清除班级数据吗？",
+         "清除班级数据会一并删除与班级有关的课时、科目节数、任课情况、课程表等数据，请慎重，真的要清除吗？"},
+        {2, store::ClearKind::Periods, "确认要清除课时数据吗？",
+         "清除课时数据，会清除所有免任课设置、公共时段、课表时间显示等数据，请慎重，真的要清除吗？"},
+        {3, store::ClearKind::Subjects, "确认要清除科目数据吗？",
+         "清除科目数据会一并清除任课情况、清空课程表等数据，请慎重，真的要清除吗？"},
+        {4, store::ClearKind::Teachers, "确认要清除教师数据吗？", "清除教师数据会一并清空课程表，请慎重，真的要清除吗？"},
+        {6, store::ClearKind::Timetable, "确认要清空课程表吗？",
+         "清空是无法撤消的，若未备份，请慎重！真的要清除吗？\n（清空后所有课程都移至课程暂放区）"},
     };
     const ClearCommand* cmd = nullptr;
     for (const auto& c : commands)
         if (c.step == step) cmd = &c;
     if (!cmd || !db_) return false;
-    if (!canModify()) return false;
+    if (!showIfRefused(prompter_, canModify())) return false;
     if (!prompter_.askYesNo("清除数据", cmd->firstQuestion)) return false;
     if (step == 6) {
         if (!prompter_.askYesNo("清空课程表", cmd->secondQuestion)) return false;
     } else if (home.HasDays) {
         if (!prompter_.askYesNo("请慎重", cmd->secondQuestion)) return false;
     }
-    Status st = db_->transaction([&] {
-        for (const char* sql : cmd->statements) db_->execScript(sql);
-    });
-    if (!st) {
+    if (Status st = store::clearData(*db_, cmd->kind); !st) {
         prompter_.inform(kInfoTitle, st.message(), Severity::Error);
         return false;
     }
@@ -234,7 +381,7 @@ bool Session::clearStep(int step) {
 }
 
 std::string Session::createNewDataFile() {
-    // 1. The source: the first recent file that exists, else "db.dat".
+    // The source: the first recent file that exists, else "db.dat".
     std::string source;
     for (const auto& f : recentFiles.entries())
         if (store::fileExists(f)) {
@@ -247,35 +394,15 @@ std::string Session::createNewDataFile() {
         prompter_.warn(kInfoTitle, "未找到有效的数据文件再新建数据，建议重新安装Karvela。");
         return "";
     }
-    // 2. The name.
     auto chosen = askNewDataFileName(prompter_, homeDir_, "新建数据");
     if (!chosen) return "";
     const std::string path = *chosen;
-    // 3, 4. A consistent copy of the source, emptied of the school's own data.
+    // A consistent copy of the source, emptied of the school's own data.
     Database* sourceConnection = (db_ && source == currentFile_) ? db_.get() : nullptr;
-    const std::string temp = store::temporaryPathBeside(path);
-    auto fail = [&](const std::string& message) {
-        store::removeFile(temp);
-        prompter_.inform(kInfoTitle, message, Severity::Error);
-        return std::string();
-    };
-    if (Status st = store::copyDataFile(source, temp, sourceConnection); !st) return fail(st.message());
-    if (Status st = store::uncrypMDB(temp); !st) return fail(st.message());
-    {
-        auto opened = Database::open(temp, Database::Mode::ReadWrite);
-        if (!opened) return fail(opened.message());
-        Database& db = **opened;
-        int step = 0;
-        if (Status st = store::upgradeSchema(db, step); !st) return fail(st.message());
-        Status st = db.transaction([&] {
-            for (const char* table : {"jibd", "daybd", "teabd", "kemubd", "jieshu", "PrintSetting", "userbd"})
-                db.execScript(std::string("DELETE FROM ") + table);
-        });
-        if (!st) return fail(st.message());
+    if (Status st = store::createEmptyDataFileFrom(source, path, sourceConnection); !st) {
+        prompter_.inform(kInfoTitle, st.message(), Severity::Error);
+        return "";
     }
-    // 5.
-    if (Status st = store::encrypMDB(temp); !st) return fail(st.message());
-    if (Status st = store::renameDurably(temp, path); !st) return fail(st.message());
     recentFiles.putFirst(path);
     // The current file stays first: the new one follows it until it is opened.
     if (!currentFile_.empty()) recentFiles.putFirst(currentFile_);

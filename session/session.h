@@ -1,15 +1,40 @@
 // Session: everything that belongs to "the data file the user is working on":
-// the connection, the logged-in user, the school model, the home-page state and
-// the flags the windows share. One Session lives as long as the main window;
-// windows receive it by reference.
+// the connection, the logged-in user, the school model, the view settings, the
+// home-page state and the flags the windows share. One Session lives as long as
+// the main window; windows receive it by reference.
 //
-// Invariants:
-//   1. While db() is non-null, currentFile() carries SQLite's header; when the
-//      session lets a file go (closeDataFile) it signs it again.
-//   2. Every data-changing command asks canModify() first; it is the one place
-//      that refuses viewers.
+// States (state()) and the only transitions between them. Each transition is
+// one named function and asserts the state it leaves and the one it enters:
+//   1. Closed: no connection, no current file, no lock (at start; after an open
+//      that failed once the previous file was dropped; after forgetFile()).
+//   2. Open: connected to currentFile(), which carries SQLite's header; this
+//      process holds the exclusive DataFileLock on it, taken before the
+//      connection and released only after it (closing any descriptor of the file
+//      would drop SQLite's own locks).
+//   3. Temporary: as Open, on a temporary copy of a history copy.
+//   4. LetGo, TemporaryLetGo: not connected and not locked; currentFile() rests
+//      signed, free for others to copy (while "管理数据" is shown). reconnect()
+//      returns to Open or Temporary.
+//   5. Snapshot: connected to an in-memory, upgraded copy of currentFile() that
+//      was read without writing the file; a shared lock is held on the file. For
+//      commands that only read.
+// Transitions:
+//   6. openDataFile / loadDataFile: any state but Snapshot -> Open or Temporary.
+//      A refusal before anything changed (missing, not ours, in use) keeps the
+//      state; a failure after the previous file was dropped ends in Closed. A
+//      previous file the open lets go is signed before its lock is released.
+//   7. openSnapshot: Closed -> Snapshot.
+//   8. closeDataFile: Open -> LetGo, Temporary -> TemporaryLetGo, Snapshot ->
+//      Closed; nothing in Closed and the let-go states.
+//   9. reconnect: LetGo -> Open, TemporaryLetGo -> Temporary; nothing when connected.
+//  10. keepTemporaryData: Temporary -> Open, TemporaryLetGo -> LetGo (the
+//      temporary copy was kept as a file of its own).
+//  11. forgetFile: LetGo or TemporaryLetGo -> Closed.
+// Every data-changing command asks canModify() first; it is the one place that
+// refuses viewers.
 #pragma once
 
+#include <chrono>
 #include <functional>
 #include <memory>
 #include <string>
@@ -18,6 +43,8 @@
 #include "common/result.h"
 #include "model/school_model.h"
 #include "session/home_state.h"
+#include "session/view_settings.h"
+#include "store/file_lock.h"
 #include "store/recent_files.h"
 
 namespace karvela::store {
@@ -34,6 +61,15 @@ struct User {
     UserType type = UserType::Operator;
 };
 
+enum class SessionState { Closed, Open, Temporary, LetGo, TemporaryLetGo, Snapshot };
+
+// How an open ended.
+enum class OpenResult {
+    Opened,   // the file is the current one now
+    Refused,  // it is not a sound data file; the user was told
+    InUse,    // another process holds it; the user was told and nothing changed
+};
+
 class Session {
 public:
     Session(Prompter& prompter, std::string homeDir);
@@ -48,31 +84,57 @@ public:
     store::Database* db() { return db_.get(); }
     const std::string& currentFile() const { return currentFile_; }
     bool isOpen() const { return db_ != nullptr; }
+    SessionState state() const { return state_; }
 
     model::SchoolModel& model() { return model_; }
     const model::SchoolModel& model() const { return model_; }
+    ViewSettings& view() { return view_; }
+    const ViewSettings& view() const { return view_; }
 
-    // Opens F as the current data file (identity swap, hot-journal recovery,
-    // history copy, compaction of large files, schema upgrade, home-page state)
-    // and puts it first in the recent files. Returns F, or "" after telling the
-    // user why not. A failed open leaves the file as it was found.
+    // Opens F as the current data file (exclusive lock, identity swap, hot-journal
+    // recovery, history copy unless temporary, compaction of large files, schema
+    // upgrade, home-page state) and puts it first in the recent files. Tells the
+    // user why not when it cannot. A failed open leaves the file as it was found;
+    // one refused as in use leaves the session as it was.
+    OpenResult openDataFile(const std::string& F, bool temporary = false);
+    // The same for an ordinary file; F, or "" when it did not open.
     std::string loadDataFile(const std::string& F);
 
-    // Schema upgrade (first time after an open), then the home-page state.
-    // Throws store::DatabaseError.
+    // Opens an in-memory, upgraded copy of F for a command that only reads it
+    // (Closed -> Snapshot): a shared lock, no identity swap, no compaction, no
+    // history copy; the file is left byte for byte as it was. Tells the user why
+    // not, as loadDataFile does.
+    OpenResult openSnapshot(const std::string& F);
+
+    // Schema upgrade (first time after an open), then the home-page state and
+    // the view settings. Throws store::DatabaseError.
     void LoadMain();
 
-    // Closes the connection and signs the file (errors are ignored).
+    // Reads the timetable layout ("课表显示") again after an editor saved it.
+    // Nothing when no file is connected.
+    void refreshViewSettings();
+
+    // Lets the file go: closes the connection, signs the file (errors are
+    // ignored) and releases the lock. See the transitions above.
     void closeDataFile();
 
     // Connects again to currentFile() after closeDataFile() left it at rest (the
-    // data-management window lets the file go while it is shown): unsigns it and
-    // connects, without a history copy or upgrade. Nothing when connected.
+    // data-management window lets the file go while it is shown): locks it,
+    // unsigns it and connects, without a history copy or upgrade. Nothing when
+    // connected. Refused with kDataFileInUse when another process took it meanwhile.
     Status reconnect();
 
-    // Refuses viewers: shows the refusal and answers false.
-    bool canModify();
-    bool canUseBackups();
+    // The temporary copy that is let go or open becomes an ordinary file.
+    void keepTemporaryData();
+    // Forgets a let-go file (a temporary copy that was thrown away).
+    void forgetFile();
+
+    // True while temporary data is open or let go.
+    bool temporaryData() const { return state_ == SessionState::Temporary || state_ == SessionState::TemporaryLetGo; }
+
+    // Viewers are refused with kViewerRefusal / kViewerBackupRefusal; the caller shows it.
+    Status canModify() const;
+    Status canUseBackups() const;
 
     // The clear commands of the home page (1, 2, 3, 4 and 6), with their questions.
     // True when the data were cleared.
@@ -88,12 +150,23 @@ public:
     HomePageView homeView() const { return homePageView(home); }
     User user;
     int userCount = 0;  // rows of userbd; 0: the default user is in
-    bool DataDirty = false;
-    bool TempDataOpen = false;
-    bool SchemaChecked = false;
-    bool PathsValid = false;
-    int LoadStep = 0;
     store::RecentFiles recentFiles;
+
+    // An editor holds changes not yet saved.
+    bool dataDirty() const { return dataDirty_; }
+    void markDirty() { dataDirty_ = true; }
+    void markSaved() { dataDirty_ = false; }
+
+    // Whether the recent files may be written out: the last open succeeded or
+    // the list was changed on purpose since.
+    bool pathsValid() const { return pathsValid_; }
+    void markPathsValid() { pathsValid_ = true; }
+
+    // How far the last open got: the number shown in the "in use" message.
+    int loadStep() const { return loadStep_; }
+
+    // How long an open waits for another process to let the file go.
+    std::chrono::milliseconds lockWait = store::kDataFileLockWait;
 
     // Made by the backups when a file is opened (the automatic history copy).
     // Called with the file about to be opened, before anything changes it.
@@ -101,14 +174,31 @@ public:
 
 private:
     void fillShortNamesIfAsked();
+    // Drops the connection; a file other than `next` is signed while still locked.
+    void dropConnection(const std::string& next);
+    // Checks the state's invariants (debug builds).
+    void assertState() const;
+    void enter(SessionState next);
 
     Prompter& prompter_;
     std::string homeDir_;
+    // Declared before db_: the lock outlives the connection.
+    store::DataFileLock lock_;
     std::unique_ptr<store::Database> db_;
     std::string currentFile_;
+    SessionState state_ = SessionState::Closed;
     model::SchoolModel model_;
+    ViewSettings view_;
     bool openInProgress_ = false;
+    bool dataDirty_ = false;
+    bool schemaChecked_ = false;
+    bool pathsValid_ = false;
+    int loadStep_ = 0;
 };
+
+// Whether `to` may follow `from` through the named transitions above (a
+// transition that changes nothing is not listed).
+bool transitionAllowed(SessionState from, SessionState to);
 
 inline constexpr const char* kViewerRefusal = "以“浏览者”身份登陆时不能修改数据。";
 inline constexpr const char* kViewerBackupRefusal = "以“浏览者”身份登陆时不能使用备份数据的功能。";

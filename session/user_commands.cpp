@@ -22,18 +22,15 @@ struct Wipe {
 };
 }  // namespace
 
-bool UserCommands::canSwitchUser() {
-    if (!session_.isOpen()) return false;
+Status UserCommands::canSwitchUser() {
+    if (!session_.isOpen()) return refuse("没有打开的数据文件。");
     int users = 0;
     try {
         users = store::UserStore(*session_.db()).count();
     } catch (const store::DatabaseError&) {
     }
-    if (users < 2) {
-        session_.prompter().inform(kTitle, "未发现有其它用户，无需切换。");
-        return false;
-    }
-    return true;
+    if (users < 2) return refuse("未发现有其它用户，无需切换。");
+    return Status::ok();
 }
 
 bool UserCommands::changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated) {
@@ -74,7 +71,7 @@ bool UserCommands::changePassword(std::string& oldPassword, std::string& newPass
 bool UserCommands::createUser(const std::string& name, std::string& password, std::string& repeated, UserType type) {
     Wipe wipe{password, repeated};
     Prompter& p = session_.prompter();
-    if (!session_.isOpen() || !session_.canModify()) return false;
+    if (!session_.isOpen() || !showIfRefused(p, session_.canModify(), kTitle)) return false;
     if (name.empty()) {
         p.warn(kTitle, "用户名未填写");
         return false;

@@ -1,7 +1,9 @@
 // UserCommands: the user menu of the home page ("切换用户", "修改密码",
-// "建立新用户", "删除用户") on the logged-in user of the open file. Each command
-// tells the user its outcome through the Prompter and answers true when it did
-// what was asked. Passwords given to it are wiped before it returns.
+// "建立新用户", "删除用户") on the logged-in user of the open file. The checks
+// made before a window opens return the refusal for the caller to show; the
+// commands themselves tell the user their outcome through the Prompter and
+// answer true when they did what was asked. Passwords given to them are wiped
+// before they return.
 #pragma once
 
 #include <string>
@@ -14,8 +16,9 @@ class UserCommands {
 public:
     explicit UserCommands(Session& session) : session_(session) {}
 
-    // "切换用户": false, after saying so, when the file has fewer than two users.
-    bool canSwitchUser();
+    // "切换用户": refused ("未发现有其它用户，无需切换。") when the file has fewer
+    // than two users.
+    Status canSwitchUser();
 
     // "修改密码": `oldPassword` must be the logged-in user's password ("原始密码错误。")
     // and the two new entries must match ("再输入的新密码不相符。"). The default
@@ -23,7 +26,7 @@ public:
     bool changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated);
 
     // "建立新用户": viewers are refused before the window opens.
-    bool mayCreateUser() { return session_.canModify(); }
+    Status mayCreateUser() const { return session_.canModify(); }
     // Appends a user: name required ("用户名未填写"), the passwords must match
     // ("再输入的密码与第一次输入的密码不相同。"); "新建用户完成".
     bool createUser(const std::string& name, std::string& password, std::string& repeated, UserType type);

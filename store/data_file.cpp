@@ -7,6 +7,7 @@
 #include <cstring>
 
 #include "store/database.h"
+#include "store/file_lock.h"
 #include "store/file_ops.h"
 #include "store/schema.h"
 
@@ -46,11 +47,7 @@ HeaderKind readHeaderKind(const std::string& path) {
 }
 
 bool checkMDB(const std::string& filename) {
-    static bool checking = false;
-    if (checking) return false;
-    checking = true;
-    HeaderKind kind = readHeaderKind(filename);
-    checking = false;
+    const HeaderKind kind = readHeaderKind(filename);
     return kind == HeaderKind::Sqlite || kind == HeaderKind::Signed;
 }
 
@@ -71,7 +68,7 @@ Status recoverHotJournal(const std::string& path) {
     return Status::ok();
 }
 
-void compactKvx(const std::string& path) {
+void compactKvx(const std::string& path, DataFileLock* lock) {
     // The temporary file sits beside the data file so that the final rename
     // cannot cross file systems; VACUUM INTO does not sync, so we do.
     const std::string temp = joinPath(directoryOf(path), "db_temp.dat");
@@ -87,7 +84,36 @@ void compactKvx(const std::string& path) {
         }
     }
     if (!fileExists(temp)) return;
-    if (!syncPath(temp) || !renameDurably(temp, path)) removeFile(temp);
+    if (!syncPath(temp)) {
+        removeFile(temp);
+        return;
+    }
+    // The compacted file is locked before it takes the name, so no other
+    // process finds the data file unguarded between the rename and a new lock.
+    DataFileLock next;
+    if (lock && !next.acquire(temp, lock->kind(), std::chrono::milliseconds(0))) {
+        removeFile(temp);
+        return;
+    }
+    if (!renameDurably(temp, path)) {
+        removeFile(temp);
+        return;
+    }
+    if (lock) {
+        next.followRename(path);
+        *lock = std::move(next);
+    }
+}
+
+Result<std::unique_ptr<Database>> readDataFileIntoMemory(const std::string& path) {
+    const HeaderKind kind = readHeaderKind(path);
+    if (kind != HeaderKind::Sqlite && kind != HeaderKind::Signed) return refuse("not a data file: " + path);
+    auto source = Database::open(path, Database::Mode::ReadOnlyAtRest);
+    if (!source) return Refusal{source.message()};
+    auto copy = Database::open(":memory:", Database::Mode::ReadWriteCreate);
+    if (!copy) return Refusal{copy.message()};
+    KARVELA_TRY((*source)->copyInto(**copy));
+    return std::move(*copy);
 }
 
 Status copyDataFile(const std::string& src, const std::string& dest, Database* openConnection) {
@@ -104,25 +130,9 @@ Status copyDataFile(const std::string& src, const std::string& dest, Database* o
             if (kind != HeaderKind::Sqlite && kind != HeaderKind::Signed)
                 return refuse("not a data file: " + src);
             KARVELA_TRY(recoverHotJournal(src));
-            if (kind == HeaderKind::Signed) KARVELA_TRY(uncrypMDB(src));
-            Status copied = Status::ok();
-            {
-                auto db = Database::open(src, Database::Mode::ReadWrite);
-                if (!db) {
-                    copied = refuse(db.message());
-                } else {
-                    try {
-                        (*db)->exec("VACUUM INTO ?1", temp);
-                    } catch (const DatabaseError& e) {
-                        copied = refuse(e.what());
-                    }
-                }
-            }
-            if (kind == HeaderKind::Signed) {
-                Status resigned = encrypMDB(src);
-                if (copied && !resigned) copied = resigned;
-            }
-            if (!copied) return cleanup(copied);
+            auto db = Database::open(src, Database::Mode::ReadOnlyAtRest);
+            if (!db) return cleanup(refuse(db.message()));
+            (*db)->exec("VACUUM INTO ?1", temp);
         }
     } catch (const DatabaseError& e) {
         return cleanup(refuse(e.what()));
@@ -133,7 +143,7 @@ Status copyDataFile(const std::string& src, const std::string& dest, Database* o
     return Status::ok();
 }
 
-Status createFreshDataFile(const std::string& path) {
+Status createFreshDataFile(const std::string& path, DataFileLock* lock) {
     if (fileExists(path)) return refuse("该文件名已存在");
     const std::string temp = temporaryPathBeside(path);
     {
@@ -151,8 +161,17 @@ Status createFreshDataFile(const std::string& path) {
         }
     }
     Status st = encrypMDB(temp);
+    DataFileLock next;
+    if (st && lock) st = next.acquire(temp, DataFileLock::Kind::Exclusive, std::chrono::milliseconds(0));
     if (st) st = renameDurably(temp, path);
-    if (!st) removeFile(temp);
+    if (!st) {
+        removeFile(temp);
+        return st;
+    }
+    if (lock) {
+        next.followRename(path);
+        *lock = std::move(next);
+    }
     return st;
 }
 

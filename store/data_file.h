@@ -10,6 +10,7 @@
 
 #include <array>
 #include <cstdint>
+#include <memory>
 #include <string>
 
 #include "common/result.h"
@@ -17,6 +18,7 @@
 namespace karvela::store {
 
 class Database;
+class DataFileLock;
 
 using HeaderBlock = std::array<unsigned char, 16>;
 
@@ -35,7 +37,6 @@ enum class HeaderKind { Missing, Sqlite, Signed, Foreign };
 HeaderKind readHeaderKind(const std::string& path);
 
 // True when the file exists and starts with SQLite's header or DataFileSignature.
-// A nested call while one is running answers false.
 bool checkMDB(const std::string& filename);
 
 // Overwrite bytes 0..15 with DataFileSignature / SQLite's header and flush. A
@@ -50,18 +51,28 @@ Status recoverHotJournal(const std::string& path);
 
 // Compacts the data file `path` (SQLite header, no open connection) in place:
 // VACUUM INTO "db_temp.dat" beside it, sync, rename over it. Every failure is
-// ignored and leaves the file as it was.
-void compactKvx(const std::string& path);
+// ignored and leaves the file as it was. `lock`, when given, is this process's
+// lock on `path`; it is taken on the compacted file before the rename and so
+// follows the file to its new inode.
+void compactKvx(const std::string& path, DataFileLock* lock = nullptr);
+
+// Reads the data file `path` (signed or not) into a new in-memory database
+// without writing the file: no identity swap, no rollback, no upgrade. For
+// commands that only read. Refused when the file is not a sound database or a
+// crash left a journal beside it that only a writer may roll back.
+Result<std::unique_ptr<Database>> readDataFileIntoMemory(const std::string& path);
 
 // Writes a consistent, compact copy of a data file to `dest`, signed at rest.
 // `openConnection`, when given, is a connection to `src` in this process and the
 // copy is taken through it; otherwise `src` must not be open here: a hot journal
-// is rolled back first, then the copy is taken through a connection of its own.
+// is rolled back first, then the copy is taken through a read-only connection
+// of its own that leaves `src` as it was (identity block included).
 // `dest` is written through a temporary file beside it and a rename.
 Status copyDataFile(const std::string& src, const std::string& dest, Database* openConnection = nullptr);
 
 // Creates a fresh data file at `path` from the base schema, upgraded and signed,
-// replacing nothing: fails when `path` exists.
-Status createFreshDataFile(const std::string& path);
+// replacing nothing: fails when `path` exists. `lock`, when given, receives an
+// exclusive lock on the new file, taken before it appears under `path`.
+Status createFreshDataFile(const std::string& path, DataFileLock* lock = nullptr);
 
 }  // namespace karvela::store

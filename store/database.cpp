@@ -2,7 +2,10 @@
 
 #include <sqlite3.h>
 
+#include <cassert>
 #include <cstring>
+
+#include "store/at_rest_vfs.h"
 
 namespace karvela::store {
 
@@ -102,10 +105,16 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, Mode m
     switch (mode) {
         case Mode::ReadWrite: flags |= SQLITE_OPEN_READWRITE; break;
         case Mode::ReadWriteCreate: flags |= SQLITE_OPEN_READWRITE | SQLITE_OPEN_CREATE; break;
-        case Mode::ReadOnly: flags |= SQLITE_OPEN_READONLY; break;
+        case Mode::ReadOnly:
+        case Mode::ReadOnlyAtRest: flags |= SQLITE_OPEN_READONLY; break;
+    }
+    const char* vfs = nullptr;
+    if (mode == Mode::ReadOnlyAtRest) {
+        vfs = atRestVfsName();
+        if (!vfs) return refuse("cannot register the read-only file layer");
     }
     sqlite3* db = nullptr;
-    int rc = sqlite3_open_v2(path.c_str(), &db, flags, nullptr);
+    int rc = sqlite3_open_v2(path.c_str(), &db, flags, vfs);
     if (rc != SQLITE_OK) {
         std::string msg = db ? sqlite3_errmsg(db) : "cannot open";
         sqlite3_close(db);
@@ -119,7 +128,7 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, Mode m
             "PRAGMA trusted_schema=OFF;"
             "PRAGMA foreign_keys=ON;"
             "PRAGMA recursive_triggers=OFF;");
-        if (mode != Mode::ReadOnly) {
+        if (mode == Mode::ReadWrite || mode == Mode::ReadWriteCreate) {
             // A data file never has a WAL beside it; DELETE is SQLite's default, set it
             // anyway in case the file came from elsewhere in WAL mode.
             result->queryText("PRAGMA journal_mode=DELETE");
@@ -127,6 +136,11 @@ Result<std::unique_ptr<Database>> Database::open(const std::string& path, Mode m
         }
         // Reading the schema makes SQLite look at the file (and roll back a hot journal).
         result->queryInt("SELECT count(*) FROM sqlite_master");
+        // Design note 2.
+        assert(result->queryInt("PRAGMA foreign_keys") == 1);
+        assert(result->queryInt("PRAGMA trusted_schema") == 0);
+        assert(mode == Mode::ReadOnly || mode == Mode::ReadOnlyAtRest ||
+               result->queryText("PRAGMA journal_mode").value_or("") != "wal");
     } catch (const DatabaseError& e) {
         return refuse(e.what());
     }
@@ -155,6 +169,8 @@ void Database::execScript(std::string_view sql) {
 }
 
 Status Database::transaction(const std::function<void()>& body) {
+    // Design note 3: a save is one transaction, never a part of another one.
+    assert(!inTransaction());
     try {
         execScript("BEGIN IMMEDIATE");
     } catch (const DatabaseError& e) {
@@ -163,9 +179,12 @@ Status Database::transaction(const std::function<void()>& body) {
     try {
         body();
         execScript("COMMIT");
+        assert(!inTransaction());
         return Status::ok();
     } catch (const std::exception& e) {
         if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+        // Whole or nothing: nothing of the body stays pending.
+        assert(!inTransaction());
         return refuse(e.what());
     }
 }
@@ -204,6 +223,15 @@ int64_t Database::changes() const { return sqlite3_changes64(db_); }
 int64_t Database::lastInsertRowid() const { return sqlite3_last_insert_rowid(db_); }
 
 void Database::setForeignKeys(bool on) { execScript(on ? "PRAGMA foreign_keys=ON" : "PRAGMA foreign_keys=OFF"); }
+
+Status Database::copyInto(Database& dest) {
+    sqlite3_backup* backup = sqlite3_backup_init(dest.db_, "main", db_, "main");
+    if (!backup) return refuse(sqlite3_errmsg(dest.db_));
+    const int rc = sqlite3_backup_step(backup, -1);
+    sqlite3_backup_finish(backup);
+    if (rc != SQLITE_DONE) return refuse(sqlite3_errstr(rc));
+    return Status::ok();
+}
 
 std::string quoteIdentifier(std::string_view name) {
     std::string out = "\"";

@@ -83,7 +83,9 @@ private:
 
 class Database {
 public:
-    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly };
+    // ReadOnlyAtRest reads a data file as it rests (signed or not) through the
+    // VFS of store/at_rest_vfs.h and never writes it.
+    enum class Mode { ReadWrite, ReadWriteCreate, ReadOnly, ReadOnlyAtRest };
 
     // Opens a connection and reads the schema once, so a file that is not a
     // database (or is damaged at its start) is refused here.
@@ -140,6 +142,10 @@ public:
 
     // Turns foreign key enforcement off or on (only outside a transaction).
     void setForeignKeys(bool on);
+
+    // Copies this whole database into `dest` (replacing its content) through
+    // SQLite's backup API: a consistent snapshot even while others read this one.
+    Status copyInto(Database& dest);
 
 private:
     Database(sqlite3* db, std::string path) : db_(db), path_(std::move(path)) {}

@@ -11,7 +11,7 @@ public:
     virtual ~EditorTab() = default;
     // Loads the tab's data when its step is entered.
     virtual void enter() = 0;
-    // Saves the tab; true when everything was stored (the window then clears DataDirty).
+    // Saves the tab; true when everything was stored (the window then marks the session saved).
     virtual bool save() = 0;
     // Called when the window returns to the home page: close auxiliary windows.
     virtual void leave() {}

@@ -87,7 +87,7 @@ public:
         std::vector<Action> actions_;
     };
 
-    // Called after every change of the working state (the tab sets DataDirty).
+    // Called after every change of the working state (the tab marks the session dirty).
     std::function<void()> onModified;
     bool modified() const { return modified_; }
     // Every change, as it happens.

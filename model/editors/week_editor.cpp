@@ -498,7 +498,6 @@ SaveOutcome WeekEditor::save(store::Database& db, SchoolModel& model) {
     modified_ = false;
     std::vector<SaveNotice> notices;
     if (Status reloaded = reloadModel(db, model); !reloaded) notices.push_back({reloaded.message(), Severity::Error});
-    model.KbDayLayout = daysAsRows_ ? 2 : 1;
     return notices;
 }
 

@@ -95,7 +95,8 @@ TEST(SchoolLoader, DuplicateAssignmentsMergeAndWholeSchoolPreferencesOverride) {
         "INSERT INTO teshuke VALUES(1, 1, 1, 1, 1);"
         "INSERT INTO teshuke VALUES(1, NULL, 1, 1, 3);"
         "INSERT INTO teshuke VALUES(2, 2, 2, 3, 2);"
-        "INSERT INTO teshutea VALUES(2, 5, 7, 3);");
+        "INSERT INTO teshutea VALUES(2, 5, 7, 3);"
+        "UPDATE teabd SET islock=1 WHERE teaid=2;");
     SchoolModel m;
     actLoadTeaDataExecute(b.db(), m);
     EXPECT_EQ(m.RenKeNum, 4);
@@ -119,6 +120,9 @@ TEST(SchoolLoader, DuplicateAssignmentsMergeAndWholeSchoolPreferencesOverride) {
     EXPECT_EQ(m.KemuJieshu(1, 2), 50);
     EXPECT_EQ(m.KemuOldNum, 2);
     EXPECT_EQ(m.TeaOldNum, 2);
+    // Indexed by teacher id like every id-indexed array.
+    EXPECT_FALSE(m.TeaLocked[1]);
+    EXPECT_TRUE(m.TeaLocked[2] && m.TeaLockedLoaded[2]);
     EXPECT_TRUE(m.UseRooms);
 }
 

@@ -87,8 +87,7 @@ TEST(Backups, OpeningWithTheLimitReachedDeletesTheOldest) {
 TEST(Backups, TemporaryDataMakesNoHistoryCopy) {
     Fixture f;
     const std::string file = school(f.home);
-    f.session.TempDataOpen = true;
-    ASSERT_FALSE(f.session.loadDataFile(file).empty());
+    ASSERT_EQ(f.session.openDataFile(file, true), OpenResult::Opened);
     EXPECT_TRUE(HistoryCopies::list(file).empty());
 }
 
@@ -144,8 +143,7 @@ std::string openTemporary(Fixture& f, const std::string& file) {
     EXPECT_TRUE(HistoryCopies::make(file, at(8, 7), 100));
     const std::string temp = HistoryCopies::temporaryNameFor(file, at(8, 7));
     EXPECT_TRUE(store::copyDataFile(HistoryCopies::copyNameFor(file, at(8, 7)), temp));
-    f.session.TempDataOpen = true;
-    EXPECT_FALSE(f.session.loadDataFile(temp).empty());
+    EXPECT_EQ(f.session.openDataFile(temp, true), OpenResult::Opened);
     return temp;
 }
 
@@ -154,13 +152,13 @@ TEST(Backups, TemporaryDataQuestion) {
         const char* what;
         std::vector<Button> buttons;
         std::optional<std::string> file;  // the save dialog's answer, when asked
-        int result;
+        TemporaryDataChoice result;
     } cases[] = {
-        {"cancel", {Button::Cancel}, std::nullopt, 0},
-        {"no", {Button::No}, std::nullopt, 1},
-        {"yes", {Button::Yes}, std::string("kept"), 2},
-        {"yes, dialog cancelled", {Button::Yes}, std::nullopt, 0},
-        {"yes, unwritable place", {Button::Yes}, std::string("no-such-folder/kept"), 0},
+        {"cancel", {Button::Cancel}, std::nullopt, TemporaryDataChoice::Cancelled},
+        {"no", {Button::No}, std::nullopt, TemporaryDataChoice::ThrownAway},
+        {"yes", {Button::Yes}, std::string("kept"), TemporaryDataChoice::Kept},
+        {"yes, dialog cancelled", {Button::Yes}, std::nullopt, TemporaryDataChoice::Cancelled},
+        {"yes, unwritable place", {Button::Yes}, std::string("no-such-folder/kept"), TemporaryDataChoice::Cancelled},
     };
     for (const auto& c : cases) {
         Fixture f;
@@ -178,20 +176,20 @@ TEST(Backups, TemporaryDataQuestion) {
         EXPECT_EQ(f.prompter.unscripted(), 0) << c.what;
         const auto& recent = f.session.recentFiles.entries();
         switch (c.result) {
-            case 0:
-                EXPECT_TRUE(f.session.TempDataOpen && f.session.isOpen()) << c.what;
+            case TemporaryDataChoice::Cancelled:
+                EXPECT_TRUE(f.session.temporaryData() && f.session.isOpen()) << c.what;
                 EXPECT_TRUE(store::fileExists(temp)) << c.what;
                 EXPECT_EQ(recent.front(), temp) << c.what;
                 EXPECT_EQ(saved, 0) << c.what;
                 break;
-            case 1:
-                EXPECT_FALSE(f.session.TempDataOpen || f.session.isOpen()) << c.what;
+            case TemporaryDataChoice::ThrownAway:
+                EXPECT_FALSE(f.session.temporaryData() || f.session.isOpen()) << c.what;
                 EXPECT_FALSE(store::fileExists(temp)) << c.what;
                 EXPECT_EQ(recent, std::vector<std::string>{file}) << c.what;
                 EXPECT_EQ(saved, 1) << c.what;
                 break;
-            case 2:
-                EXPECT_FALSE(f.session.TempDataOpen || f.session.isOpen()) << c.what;
+            case TemporaryDataChoice::Kept:
+                EXPECT_FALSE(f.session.temporaryData() || f.session.isOpen()) << c.what;
                 EXPECT_FALSE(store::fileExists(temp)) << c.what;
                 EXPECT_EQ(recent, (std::vector<std::string>{f.home.path("kept.kvx"), file})) << c.what;
                 EXPECT_EQ(store::readHeaderKind(f.home.path("kept.kvx")), store::HeaderKind::Signed) << c.what;

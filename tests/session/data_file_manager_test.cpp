@@ -111,7 +111,7 @@ TEST(DataFileManager, HistoryCopyOpensAsTemporaryData) {
 
     const std::string temp = HistoryCopies::temporaryNameFor(a, t);
     EXPECT_EQ(f.files.openHistoryCopy(copy, temp, OnFailure::ReturnToPrevious), OpenOutcome::Opened);
-    EXPECT_TRUE(f.session.TempDataOpen);
+    EXPECT_TRUE(f.session.temporaryData());
     EXPECT_EQ(f.session.currentFile(), temp);
     EXPECT_EQ(f.session.recentFiles.first(), temp);
     EXPECT_EQ(store::readHeaderKind(a), HeaderKind::Signed);
@@ -123,7 +123,7 @@ TEST(DataFileManager, HistoryCopyOpensAsTemporaryData) {
     // Leaving it: the question comes first; "否" throws the temporary data away.
     f.prompter.answer(Button::No);
     EXPECT_EQ(f.files.open(a, OnFailure::ReturnToPrevious), OpenOutcome::Opened);
-    EXPECT_FALSE(f.session.TempDataOpen);
+    EXPECT_FALSE(f.session.temporaryData());
     EXPECT_FALSE(store::fileExists(temp));
     EXPECT_EQ(f.session.recentFiles.entries(), std::vector<std::string>{a});
     EXPECT_EQ(f.prompter.unscripted(), 0);
@@ -139,12 +139,12 @@ TEST(DataFileManager, LeavingTemporaryDataThatCannotBeReplaced) {
     // "取消" changes nothing.
     f.prompter.answer(Button::Cancel);
     EXPECT_EQ(f.files.open(damagedFile(f), OnFailure::ReturnToPrevious), OpenOutcome::Cancelled);
-    EXPECT_TRUE(f.session.TempDataOpen && f.session.isOpen());
+    EXPECT_TRUE(f.session.temporaryData() && f.session.isOpen());
     // Thrown away, and the new file fails: nothing is left to return to.
     f.prompter.answer(Button::No);
     EXPECT_EQ(f.files.open(damagedFile(f), OnFailure::ReturnToPrevious), OpenOutcome::MustExit);
     EXPECT_FALSE(store::fileExists(temp));
-    EXPECT_FALSE(f.session.TempDataOpen);
+    EXPECT_FALSE(f.session.temporaryData());
 }
 
 TEST(DataFileManager, ATemporaryCopyThatFailsToOpenIsRemoved) {
@@ -154,7 +154,7 @@ TEST(DataFileManager, ATemporaryCopyThatFailsToOpenIsRemoved) {
     // A history copy that cannot be read leaves no temporary file behind.
     EXPECT_EQ(f.files.openHistoryCopy(bad, temp, OnFailure::Stay), OpenOutcome::Failed);
     EXPECT_FALSE(store::fileExists(temp));
-    EXPECT_FALSE(f.session.TempDataOpen);
+    EXPECT_FALSE(f.session.temporaryData());
     EXPECT_TRUE(f.session.recentFiles.empty());
 }
 
@@ -191,7 +191,7 @@ TEST(DataFileManager, FileListCommands) {
     EXPECT_TRUE(f.files.clearList());
     EXPECT_TRUE(f.session.recentFiles.empty());
     EXPECT_TRUE(store::fileExists(a) && store::fileExists(f.home.path("a2.kvx")));
-    EXPECT_TRUE(f.session.PathsValid);
+    EXPECT_TRUE(f.session.pathsValid());
     EXPECT_EQ(f.prompter.unscripted(), 0);
 }
 

@@ -168,7 +168,7 @@ TEST(NewDataFile, EmptiesTheSchoolButKeepsSettingsAndTemporaryTimetableHeaders) 
     EXPECT_EQ(db.rowCount("timebd"), 1);
     EXPECT_EQ(db.rowCount("PaiOpt"), 1);
     EXPECT_EQ(db.queryText("SELECT setVar FROM setting WHERE setName='课表显示'").value_or(""), "日行");
-    EXPECT_EQ(fresh.model().KbDayLayout, 2);
+    EXPECT_EQ(fresh.view().KbDayLayout, 2);
 }
 
 TEST(NewDataFile, WithoutAnySourceItRefuses) {

@@ -115,8 +115,7 @@ TEST(UserCommands, SwitchNeedsAnotherUser) {
     Session session(prompter, home.dir());
     openWithUsers(home, session, {{"甲", "", 1}});
     UserCommands commands(session);
-    EXPECT_FALSE(commands.canSwitchUser());
-    EXPECT_EQ(prompter.last(), "未发现有其它用户，无需切换。");
+    EXPECT_EQ(commands.canSwitchUser().message(), "未发现有其它用户，无需切换。");
     std::string a = "p", b = "p";
     ASSERT_TRUE(commands.createUser("乙", a, b, UserType::Viewer));
     EXPECT_TRUE(commands.canSwitchUser());
@@ -198,8 +197,7 @@ TEST(UserCommands, CreateUser) {
     EXPECT_EQ(rows[2].type, store::UserStore::kViewer);
 
     session.user.type = UserType::Viewer;
-    EXPECT_FALSE(commands.mayCreateUser());
-    EXPECT_EQ(prompter.last(), kViewerRefusal);
+    EXPECT_EQ(commands.mayCreateUser().message(), kViewerRefusal);
     std::string a = "x", b = "x";
     EXPECT_FALSE(commands.createUser("戊", a, b, UserType::Operator));
     EXPECT_EQ(store::UserStore(*session.db()).count(), 3);

@@ -43,7 +43,7 @@ TEST(OpenDataFile, OpensUnsignsRemembersAndSignsAgainOnClose) {
     EXPECT_TRUE(s.home.HasClasses && s.home.HasDays && s.home.HasWeeklyPeriods && s.home.HasAssignments);
     EXPECT_FALSE(s.home.HasTimetable);
     EXPECT_EQ(s.homeView().statusText, "说明：未排课，点击“开始排课”进行自动排课。");
-    EXPECT_EQ(s.LoadStep, 6);
+    EXPECT_EQ(s.loadStep(), 6);
     s.closeDataFile();
     EXPECT_EQ(store::readHeaderKind(f), store::HeaderKind::Signed);
     EXPECT_FALSE(s.isOpen());

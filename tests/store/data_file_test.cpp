@@ -123,5 +123,35 @@ TEST(DataFile, CopyOfAClosedSignedFileIsSignedAndLeavesTheSourceAlone) {
     EXPECT_EQ((*db)->rowCount("renkebd"), 18);
 }
 
+TEST(DataFile, ReadingIntoMemoryNeverWritesTheFile) {
+    TempHome home;
+    test::SchoolBuilder b(home.path("src.kvx"));
+    b.standardSchool();
+    const std::string signedFile = b.finish();
+    const std::string plainFile = home.path("plain.kvx");
+    ASSERT_TRUE(copyDataFile(signedFile, plainFile));
+    ASSERT_TRUE(uncrypMDB(plainFile));
+    for (const std::string& f : {signedFile, plainFile}) {
+        struct stat st {};
+        ASSERT_EQ(::stat(f.c_str(), &st), 0);
+        const std::string before = readFileBytes(f);
+        auto copy = readDataFileIntoMemory(f);
+        ASSERT_TRUE(copy) << f << ": " << copy.message();
+        EXPECT_EQ((*copy)->rowCount("renkebd"), 18);
+        // The copy is a database of its own: changing it leaves the file alone.
+        (*copy)->execScript("DELETE FROM renkebd");
+        copy->reset();
+        struct stat after {};
+        ASSERT_EQ(::stat(f.c_str(), &after), 0);
+        EXPECT_EQ(readFileBytes(f), before) << f;
+        EXPECT_EQ(after.st_mtim.tv_sec, st.st_mtim.tv_sec);
+        EXPECT_EQ(after.st_mtim.tv_nsec, st.st_mtim.tv_nsec);
+    }
+    const std::string damaged = home.path("damaged.kvx");
+    writeFileBytes(damaged, std::string(DataFileSignature.begin(), DataFileSignature.end()) + std::string(9000, '\1'));
+    EXPECT_FALSE(readDataFileIntoMemory(damaged));
+    EXPECT_FALSE(readDataFileIntoMemory(home.path("missing.kvx")));
+}
+
 }  // namespace
 }  // namespace karvela::store

@@ -61,7 +61,7 @@ private slots:
         nameEditor->insert("初一");  // typed through an input method: QTest types ASCII only
         QTest::keyClick(nameEditor, Qt::Key_Return);
         QCoreApplication::processEvents();  // the view commits an edit on its next turn
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
 
         // Two more classes, asked through the prompter.
         auto* addClass = ui.find<QMenu>("pmAddBan");
@@ -84,7 +84,7 @@ private slots:
 
         ui.click("btnSave");
         QCOMPARE(prompter.last(), std::string("保存完成"));
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
         ui.click("btnCancel");
         QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep2")->isEnabled());
@@ -110,7 +110,7 @@ private slots:
 
         ui.click("btnStep1");
         deleteFirstClass();
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         // "取消(&C)" stays on the tab with the change.
         prompter.answer(karvela::Button::Cancel);
         ui.click("btnCancel");
@@ -129,7 +129,7 @@ private slots:
         f.session().user.type = karvela::session::UserType::Viewer;
         ui.click("btnSave");
         QCOMPARE(prompter.last(), std::string("以“浏览者”身份登陆时不能修改数据。"));
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         f.session().user.type = karvela::session::UserType::Operator;
 
         // "保存(&S)" saves, then leaves.
@@ -158,7 +158,7 @@ private slots:
         QVERIFY(model->dropMimeData(dragged.get(), Qt::MoveAction, 0, 0, model->index(0, 0)));
         QCOMPARE(shownTree(f), QStringList({"初一", "  C", "  A", "  B"}));
         QCOMPARE(tree->currentIndex().data().toString(), QString("C"));
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         // Between two grades is no place for a class.
         std::unique_ptr<QMimeData> again(model->mimeData({model->index(1, 0, model->index(0, 0))}));
         QVERIFY(!model->canDropMimeData(again.get(), Qt::MoveAction, 1, 0, QModelIndex()));
@@ -235,7 +235,7 @@ private slots:
         QTest::keyClick(QApplication::focusWidget(), Qt::Key_Escape);  // leave it unnamed
         ui.click("btnSave");
         QCOMPARE(f.prompter().last(), std::string("请填好年级名称"));
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Ban);
         auto* tree = ui.find<QTreeView>("lvBanji");
         QCOMPARE(tree->currentIndex(), tree->model()->index(1, 0));

@@ -231,11 +231,11 @@ void DataManageTest::aViewerCannotSaveClearOrBackUp() {
 
     app->window->enterStep(1);
     prompter->clear();
-    app->session->DataDirty = true;
+    app->session->markDirty();
     click(*app->window, "btnSave");
     QCOMPARE(prompter->texts(), std::vector<std::string>{refusal});
-    QVERIFY(app->session->DataDirty);
-    app->session->DataDirty = false;
+    QVERIFY(app->session->dataDirty());
+    app->session->markSaved();
     app->window->actFormBackExecute();
 
     click(*app->window, "btnBackup");

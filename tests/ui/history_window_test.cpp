@@ -107,7 +107,7 @@ void HistoryWindowTest::openingACopyAsTemporaryDataAndThrowingItAway() {
     // The oldest copy is open as temporary data, under its "(~~~~" name.
     const std::string temp = home.path("a(~~~~" + times.value(2).replace(':', '.').toStdString() + ").kvx");
     QCOMPARE(app->session->currentFile(), temp);
-    QVERIFY(app->session->TempDataOpen);
+    QVERIFY(app->session->temporaryData());
     QVERIFY(child<QLabel>(*app->window, "lblTempData")->isVisible());
     QCOMPARE(store::readHeaderKind(a), store::HeaderKind::Signed);
     QCOMPARE(HistoryCopies::list(a).size(), std::size_t(3));
@@ -143,11 +143,11 @@ void HistoryWindowTest::keepingTemporaryDataUnderANewName() {
     QVERIFY(QTest::qWaitFor([&] { return login.result() == QDialog::Accepted; }));
     const std::string temp = HistoryCopies::browsedTemporaryName(old[0]);
     QCOMPARE(c.session.currentFile(), temp);
-    QVERIFY(c.session.TempDataOpen);
+    QVERIFY(c.session.temporaryData());
 
     // "是": saved under the name the user picks, the temporary file removed.
     c.prompter.answer(Button::Yes).answerFile(home.path("留下"));
-    QCOMPARE(c.context.backups().saveHistoryBack(), 2);
+    QCOMPARE(c.context.backups().saveHistoryBack(), session::TemporaryDataChoice::Kept);
     QVERIFY(!store::fileExists(temp));
     QCOMPARE(store::readHeaderKind(home.path("留下.kvx")), store::HeaderKind::Signed);
     QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), QString::fromStdString(home.path("留下.kvx")));

@@ -107,9 +107,9 @@ private slots:
         QVERIFY(find<QPushButton>(w, "btnSave")->isVisible());
         QVERIFY(find<QPushButton>(w, "btnCancel")->isVisible());
         QVERIFY(!find<QPushButton>(w, "btnClose")->isVisible());
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
 
-        f.session().DataDirty = true;
+        f.session().markDirty();
         f.prompter().answer(Button::Cancel);
         QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
         QCOMPARE(f.prompter().records().back().title, std::string("是否保存"));
@@ -119,7 +119,7 @@ private slots:
         f.prompter().answer(Button::NoSave);
         QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
         QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Home);
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
         QVERIFY(find<QPushButton>(w, "btnClose")->isVisible());
     }
 
@@ -137,19 +137,19 @@ private slots:
         QCOMPARE(find<QLabel>(w, "lblStatus")->text(), QString("提示：录入班级"));
         QVERIFY(w.findChild<QWidget*>("tabBan")->isVisible());
 
-        f.session().DataDirty = true;
+        f.session().markDirty();
         tab.saveSucceeds = false;
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(tab.saved, 1);
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         tab.saveSucceeds = true;
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(tab.saved, 2);
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
 
         // A viewer is refused before the tab is asked.
         f.session().user.type = session::UserType::Viewer;
-        f.session().DataDirty = true;
+        f.session().markDirty();
         QTest::keyClick(&w, Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(tab.saved, 2);
         QCOMPARE(f.prompter().last(), std::string("以“浏览者”身份登陆时不能修改数据。"));
@@ -188,7 +188,7 @@ private slots:
         auto& w = f.window();
         w.show();
         QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
-        f.session().DataDirty = true;
+        f.session().markDirty();
         f.prompter().answer(Button::Cancel);
         QVERIFY(!w.close());
         QVERIFY(w.isVisible());

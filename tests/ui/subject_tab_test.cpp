@@ -130,7 +130,7 @@ private slots:
         QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
         QVERIFY(prompter.saw("有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？"));
         QCOMPARE(prompter.last(), std::string("保存完成"));
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
 
         ui.click("btnCancel");
         QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);

@@ -75,7 +75,7 @@ private slots:
 
         // Saturday joins; the evening goes, through the arrows only.
         QTest::mouseClick(ui.find<QCheckBox>("chkDay6"), Qt::LeftButton);
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         evening->setFocus();
         QTest::keyClicks(evening, "7");
         QCOMPARE(evening->value(), 2);
@@ -128,6 +128,7 @@ private slots:
 
         ui.click("btnSave");
         QCOMPARE(prompter.last(), std::string("保存完成"));
+        QCOMPARE(f.session().view().KbDayLayout, 2);  // the views follow the saved layout
         ui.click("btnCancel");
         QCOMPARE(f.window().visibleTab(), karvela::ui_base::TabId::Home);
         QVERIFY(ui.find<QToolButton>("btnStep3")->isEnabled());
@@ -160,11 +161,11 @@ private slots:
         clickSlot(f, 5, 7);
         QCOMPARE(f.prompter().last(), std::string("各个班在这节课上的设置不完全一样，真的要全设置为有课"));
         QCOMPARE(slotText(f, 5, 7), QString("各班不一样"));
-        QVERIFY(!f.session().DataDirty);
+        QVERIFY(!f.session().dataDirty());
         f.prompter().answer(karvela::Button::Ok);
         clickSlot(f, 5, 7);
         QCOMPARE(slotText(f, 5, 7), QString(""));
-        QVERIFY(f.session().DataDirty);
+        QVERIFY(f.session().dataDirty());
         // Ctrl+S saves the visible tab.
         QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.prompter().last(), std::string("保存完成"));

@@ -46,7 +46,7 @@ std::optional<int> askCount(Prompter& prompter, const std::string& title, const 
 ClassTab::ClassTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
     editor_.onModified = [this] {
-        session_.DataDirty = true;
+        session_.markDirty();
         showTitle();
     };
     undoStack_ = new QUndoStack(this);

@@ -1,7 +1,7 @@
 // ClassTab: the page of the tab "1.班级". Shows a ClassEditor as a tree of grades
 // and classes with the editing commands around it; every command is one editor
 // operation, put on the tab's undo stack (Ctrl+Z, Ctrl+Y), and the tree follows
-// the editor's change events. DataDirty is set through the editor's change notice.
+// the editor's change events. the session is marked dirty through the editor's change notice.
 #pragma once
 
 #include <QWidget>

@@ -48,7 +48,7 @@ void setUpGrid(QTableView* view) {
 
 SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] { session_.markDirty(); };
     undoStack_ = new QUndoStack(this);
     undoStack_->setObjectName("undoKe");
     auto* undo = undoStack_->createUndoAction(this, "撤消");
@@ -363,7 +363,7 @@ void SubjectTab::openRoomEditor() {
 }
 
 void SubjectTab::openWeights() {
-    if (!session_.canModify()) return;
+    if (!showIfRefused(session_.prompter(), session_.canModify())) return;
     SubjectWeightsDialog dialog(*session_.db(), session_.prompter(), this);
     dialog.exec();
 }

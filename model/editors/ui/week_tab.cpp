@@ -43,7 +43,7 @@ WeekScope scopeFromKey(int key) { return {static_cast<WeekScope::Kind>(key / 100
 
 WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent)
     : QWidget(parent), session_(session), ini_(ini), editor_(session.prompter()) {
-    editor_.onModified = [this] { session_.DataDirty = true; };
+    editor_.onModified = [this] { session_.markDirty(); };
     undoStack_ = new QUndoStack(this);
     undoStack_->setObjectName("undoKeJie");
     auto* undo = undoStack_->createUndoAction(this, "撤消");

@@ -263,7 +263,6 @@ TEST_F(WeekFixture, TheLayoutIsStoredAsTheTimetableSetting) {
     editor.setDaysAsRows(true);
     ASSERT_TRUE(editor.save(db(), model));
     EXPECT_EQ(column("SELECT setVar FROM setting WHERE setName='课表显示'"), std::vector<std::string>{"日行"});
-    EXPECT_EQ(model.KbDayLayout, 2);
     WeekEditor again(prompter);
     again.load(db());
     EXPECT_TRUE(again.daysAsRows());
