@@ -1,6 +1,8 @@
 // The open-file guard as karvela-cli meets it, and the commands that only read
 // a data file leaving it byte for byte as they found it.
 #include <gtest/gtest.h>
+
+#include <cstring>
 #include <sys/stat.h>
 
 #include <chrono>
@@ -92,7 +94,10 @@ TEST(GuardCli, AFileTheProgramHoldsIsRefusedAndLeftAlone) {
         const auto r = runCli(expand(c.args, file, dest), c.input);
         EXPECT_EQ(r.exitCode, 2) << c.what << ": " << r.err;
         EXPECT_NE(r.err.find(kInUse), std::string::npos) << c.what << ": " << r.err;
-        EXPECT_EQ(r.err.find(std::string(kInUse) + "("), std::string::npos) << c.what << ": " << r.err;
+        // The message stands alone, without a step number after it.
+        const auto at = r.err.find(kInUse);
+        EXPECT_TRUE(at != std::string::npos && r.err.compare(at + std::strlen(kInUse), 1, "(") != 0)
+            << c.what << ": " << r.err;
         expectUnchanged(before, file, c.what);
         EXPECT_FALSE(store::fileExists(dest)) << c.what;
         EXPECT_FALSE(store::fileExists(file + "-journal")) << c.what;
@@ -160,7 +165,7 @@ TEST(ReadOnlyCli, ReadingCommandsLeaveTheFileByteForByte) {
     const std::string school = scheduledSchool(home, "s.kvx");
     const std::string old = fileNeedingUpgrade(home);
     const std::string sheet = home.path("sheet.xlsx");
-    test::writeFileBytes(sheet, readFileBytes(std::string(KARVELA_TEST_DATA_DIR) + "/spreadsheets/sample-openpyxl.xlsx"));
+    test::writeFileBytes(sheet, readFileBytes(KARVELA_TEST_DATA_DIR "/spreadsheets/sample-openpyxl.xlsx"));
     const struct {
         const char* what;
         std::vector<std::string> args;

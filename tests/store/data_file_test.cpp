@@ -60,8 +60,8 @@ TEST(DataFile, CheckMdbRecognisesOnlyTheTwoHeaders) {
         {"empty", "", false},
         {"short", "SQLite format", false},
         {"text", "hello, this is a text file and not a database\n", false},
-        {"sqlite header", std::string("SQLite format 3\0", 16) + "rest", true},
-        {"signature", std::string(DataFileSignature.begin(), DataFileSignature.end()) + "garbage", true},
+        {"sqlite header", std::string("SQLite format 3\0rest", 20), true},
+        {"signature", std::string(DataFileSignature.begin(), DataFileSignature.end()).append("garbage"), true},
     };
     for (const auto& c : cases) {
         const std::string f = home.path(c.name);
