@@ -141,7 +141,9 @@ TEST_P(IdRenumbering, TheOpenRenumbersAndEverythingFollows) {
     for (int b = 1; b <= 6; ++b) {
         names.push_back(m.JiName[m.BanInJi[b]] + m.BanName[b]);
         originalNames.push_back(original.JiName[original.BanInJi[b]] + original.BanName[b]);
-        if (classesMoved && b > 1) EXPECT_LE(m.BanInJi[b - 1], m.BanInJi[b]);
+        if (classesMoved && b > 1) {
+            EXPECT_LE(m.BanInJi[b - 1], m.BanInJi[b]);
+        }
     }
     std::sort(names.begin(), names.end());
     std::sort(originalNames.begin(), originalNames.end());
