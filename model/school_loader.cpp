@@ -75,10 +75,10 @@ void LoadDayBanJi(Database& db, SchoolModel& m) {
         for (const char* dash : {"——", "—", "-", "~"}) t = replaceAll(t, dash, "～");
     }
     // 5, 6. Grades.
-    m.MaxBanID = static_cast<int>(db.queryInt("SELECT max(banid) FROM banbd"));
-    m.MaxJiID = static_cast<int>(db.queryInt("SELECT max(jiid) FROM jibd"));
-    m.MaxBanID = std::max(m.MaxBanID, 0);
-    m.MaxJiID = std::max(m.MaxJiID, 0);
+    // Sized by the number of rows, never by the largest id: the open renumbers
+    // ids to run 1..n (store/schema.h), and a row outside 1..n is not loaded.
+    m.MaxBanID = static_cast<int>(db.queryInt("SELECT count(*) FROM banbd"));
+    m.MaxJiID = static_cast<int>(db.queryInt("SELECT count(*) FROM jibd"));
     m.JiName.assign(m.MaxJiID + 1, "");
     {
         auto st = db.prepare("SELECT jiid, jiname FROM jibd");

@@ -5,7 +5,9 @@
 // The one indexing rule: an array named after a kind of row ([banid], [teaid],
 // [kemuid], [jiid], [roomid]) is indexed by the database id itself, so slot 0
 // is unused (or, where noted, means "none" / "the whole school") and ids run
-// 1..n after every save of their editor. Nothing is indexed by id - 1.
+// 1..n after every save of their editor and after every open (the schema
+// upgrade renumbers a file whose ids have gaps). Arrays are sized by the number
+// of rows, never by the largest id. Nothing is indexed by id - 1.
 // Slot-indexed arrays have theDay * PeriodsPerDay + 2 entries and use
 // 1..theDay * PeriodsPerDay; assignment arrays ([r]) are indexed from 0.
 // The field names are the system's own.

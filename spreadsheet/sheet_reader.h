@@ -25,7 +25,6 @@ struct ReaderLimits {
     int64_t maxEntries = 10000;          // entries of an .xlsx package
     int64_t maxPartBytes = 16ll << 20;   // one decompressed XML part (its parse tree takes ~15 times that)
     int64_t maxTotalBytes = 48ll << 20;  // all parts read, decompressed
-    int64_t maxRatio = 200;              // decompressed : compressed, once a part passes 1 MB
     int64_t maxCells = 1000000;          // non-empty cells of the sheet
     int64_t maxMerges = 100000;          // merged areas of the sheet
     // Text of all cells together: one long shared text repeated in a million

@@ -2,7 +2,9 @@
 // with libzip, its XML parts parsed with pugixml. Only the parts the first
 // worksheet needs are decompressed (relationships, workbook, styles, shared
 // strings, the sheet), each counted byte by byte against the caps while it is
-// inflated, so a zip bomb stops at the cap whatever its headers claim.
+// inflated, so a zip bomb stops at the cap whatever its headers claim. The caps
+// alone bound the memory a package can take; the compression ratio is no reason
+// to refuse (a genuine sheet of a million cells deflates far beyond 200:1).
 #include <zip.h>
 
 #include <algorithm>
@@ -23,8 +25,6 @@
 namespace karvela::spreadsheet::reader {
 
 namespace {
-
-constexpr int64_t kRatioGrace = 1 << 20;  // parts smaller than this are never ratio-checked
 
 uint32_t le32(std::string_view b, std::size_t at) {
     return static_cast<uint32_t>(static_cast<unsigned char>(b[at])) |
@@ -324,11 +324,14 @@ private:
     Result<std::string> inflate(const std::string& path) {
         const zip_int64_t index = zip_name_locate(zip_, path.c_str(), ZIP_FL_NOCASE);
         if (index < 0) return refusal(Failure::Damaged, name_, "缺少 " + path);
+        // A part whose header already declares more than the caps allow is refused
+        // before anything is inflated; the count below holds whatever the header says.
         zip_stat_t st;
         zip_stat_init(&st);
-        int64_t compressed = 0;
-        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_COMP_SIZE))
-            compressed = static_cast<int64_t>(std::min<zip_uint64_t>(st.comp_size, INT64_MAX));
+        if (zip_stat_index(zip_, static_cast<zip_uint64_t>(index), 0, &st) == 0 && (st.valid & ZIP_STAT_SIZE) &&
+            (st.size > static_cast<zip_uint64_t>(limits_.maxPartBytes) ||
+             total_ + static_cast<int64_t>(std::min<zip_uint64_t>(st.size, INT64_MAX / 2)) > limits_.maxTotalBytes))
+            return refusal(Failure::Bomb, name_, path);
         zip_file_t* file = zip_fopen_index(zip_, static_cast<zip_uint64_t>(index), 0);
         if (!file) {
             const int code = zip_error_code_zip(zip_get_error(zip_));
@@ -348,10 +351,7 @@ private:
             if (n == 0) break;
             out.append(buffer, static_cast<std::size_t>(n));
             total_ += n;
-            const auto size = static_cast<int64_t>(out.size());
-            const bool ratioExceeded =
-                size > kRatioGrace && (compressed <= 0 || size / std::max<int64_t>(compressed, 1) > limits_.maxRatio);
-            if (size > limits_.maxPartBytes || total_ > limits_.maxTotalBytes || ratioExceeded) {
+            if (static_cast<int64_t>(out.size()) > limits_.maxPartBytes || total_ > limits_.maxTotalBytes) {
                 zip_fclose(file);
                 return refusal(Failure::Bomb, name_, path);
             }

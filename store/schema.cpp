@@ -181,6 +181,105 @@ std::string relation(const std::string& name, const std::string& column, const s
 
 bool isIntegerType(const std::string& type) { return equalsNoCase(type, "INTEGER") || equalsNoCase(type, "INT"); }
 
+// ---- contiguous ids ------------------------------------------------------------
+// Grades, classes, subjects and teachers are indexed by their ids in memory, so
+// the ids must run 1..n (their editors save them so). A file whose ids have gaps
+// is renumbered here: each id becomes its rank in the order the editor shows
+// (classes by grade, then by id; the others by id), and every column that holds
+// such an id follows. The upgrade runs with foreign keys off,
+// so no cascade fires: the renumbering updates every declared reference itself
+// (read from the catalogue, whatever its ON UPDATE action) and the references
+// that carry no relation (the condition tables, the teacher pairs).
+
+struct KeyTable {
+    const char* table;
+    const char* key;
+    const char* order;  // the order the new ids follow
+    const char* what;   // the kind of row, in the messages
+    std::vector<std::pair<const char*, const char*>> undeclared;  // (table, column) without a relation
+};
+
+const std::vector<KeyTable>& keyTables() {
+    static const std::vector<KeyTable> tables = {
+        {"jibd", "jiid", "jiid", "年级", {}},
+        // Classes run by grade, then by their old order (grades are renumbered first).
+        {"banbd", "banid", "jiid, banid", "班级", {{"PaiOptJie", "BanId"}, {"PaiOptDay", "BanId"}}},
+        {"kemubd",
+         "kemuid",
+         "kemuid",
+         "科目",
+         {{"PaiOptJie", "KeId"},
+          {"PaiOptDay", "KeId"},
+          {"KemuNearBd", "KemuId"},
+          {"KemuXorBd", "KemuId"},
+          {"KemuColor", "KemuId"},
+          {"JianKao_RulerXorKe", "kemuid"}}},
+        {"teabd",
+         "teaid",
+         "teaid",
+         "教师",
+         {{"PaiOptJie", "TeaId"}, {"PaiOptDay", "TeaId"}, {"teaman", "man"}, {"teawife", "wife"}}},
+    };
+    return tables;
+}
+
+// Every (table, column) that refers to `key` of `table`: the declared relations
+// of every table, then the undeclared ones that exist in this file.
+std::vector<std::pair<std::string, std::string>> referencesTo(Database& db, const KeyTable& key) {
+    std::vector<std::pair<std::string, std::string>> refs;
+    auto add = [&](const std::string& t, const std::string& c) {
+        for (const auto& [t2, c2] : refs)
+            if (equalsNoCase(t, t2) && equalsNoCase(c, c2)) return;
+        refs.emplace_back(t, c);
+    };
+    std::vector<std::string> tables;
+    {
+        auto st = db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%' ORDER BY name");
+        while (st.next()) tables.push_back(st.text(0));
+    }
+    for (const std::string& t : tables) {
+        auto fks = db.prepare("SELECT \"from\", \"table\", \"to\" FROM pragma_foreign_key_list(?1)");
+        fks.bind(1, t);
+        while (fks.next())
+            if (equalsNoCase(fks.text(1), key.table) && (fks.isNull(2) || equalsNoCase(fks.text(2), key.key)))
+                add(t, fks.text(0));
+    }
+    for (const auto& [t, c] : key.undeclared)
+        if (db.columnExists(t, c)) add(t, c);
+    return refs;
+}
+
+void renumberKeys(Database& db, const KeyTable& key) {
+    if (!db.tableExists(key.table)) return;
+    const std::string table = quoteIdentifier(key.table), id = quoteIdentifier(key.key);
+    const int64_t rows = db.queryInt("SELECT count(*) FROM " + table);
+    const int64_t valid = db.queryInt("SELECT count(DISTINCT " + id + ") FROM " + table + " WHERE typeof(" + id +
+                                      ")='integer' AND " + id + ">0");
+    // 0 and empty ids mean "every class" or "none" in the tables that refer to
+    // them, so such an id cannot be given a number without changing meaning.
+    if (valid != rows)
+        throw DatabaseError(std::string("数据文件中") + key.what + "的编号有重复、空值或不是正整数，无法整理编号。");
+    // Ids that already run 1..n stay as they are, whatever their order.
+    if (rows == 0 || db.queryInt("SELECT max(" + id + ") FROM " + table) == rows) return;
+
+    db.execScript("DROP TABLE IF EXISTS temp.karvela_id_map");
+    db.execScript("CREATE TEMP TABLE karvela_id_map(old integer PRIMARY KEY, new integer)");
+    db.execScript("INSERT INTO temp.karvela_id_map(old, new) SELECT " + id + ", row_number() OVER (ORDER BY " + key.order +
+                  ") FROM " + table);
+    for (const auto& [t, c] : referencesTo(db, key)) {
+        if (equalsNoCase(t, key.table)) continue;
+        const std::string col = quoteIdentifier(c);
+        db.execScript("UPDATE " + quoteIdentifier(t) + " SET " + col +
+                      "=(SELECT new FROM temp.karvela_id_map WHERE old=" + quoteIdentifier(t) + "." + col + ") WHERE " +
+                      col + " IN (SELECT old FROM temp.karvela_id_map WHERE old<>new)");
+    }
+    // Through the negatives, so that no new id meets an old one on its way.
+    db.execScript("UPDATE " + table + " SET " + id + "=-" + id);
+    db.execScript("UPDATE " + table + " SET " + id + "=(SELECT new FROM temp.karvela_id_map WHERE old=-" + table +
+                  "." + id + ")");
+    db.execScript("DROP TABLE temp.karvela_id_map");
+}
+
 }  // namespace
 
 Status createBaseSchema(Database& db) {
@@ -343,6 +442,9 @@ Status upgradeSchema(Database& db, int& loadStep) {
         // 20: invigilation counts per teacher.
         if (!db.columnExists("JianKao_RulerTeaIsPai", "jieshu"))
             db.execScript("ALTER TABLE JianKao_RulerTeaIsPai ADD COLUMN jieshu integer");
+
+        // Last: ids of grades, classes, subjects and teachers run 1..n.
+        for (const KeyTable& key : keyTables()) renumberKeys(db, key);
     });
     try {
         db.setForeignKeys(true);

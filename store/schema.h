@@ -22,6 +22,10 @@ inline constexpr int kKemujieshuOpened = 11, kKemujieshuChecked = 12, kKechenbdO
 }
 
 // Runs the schema upgrade in one transaction: either every step applies or none.
+// Its last step gives grades, classes, subjects and teachers the ids 1..n in the
+// order of their old ids when they have gaps, and carries the new ids into every
+// table that refers to them; a file with an id that is not a positive integer is
+// refused with a message naming the kind of row.
 // Period counts of older files (a non-integer kemujieshu.jieshu) are converted
 // to tenths exactly once, because the conversion and the column's new type are
 // committed together.

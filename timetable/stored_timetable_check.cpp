@@ -168,16 +168,16 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
         std::map<Key, int> placed, halves;
         for (const Row& r : rows) {
             if (!weekdays.count(r.day) || r.period < 1 || r.period > perDay) {
-                out.problems.push_back(where(r) + what(r) + "不在教学时间内");
+                out.hard.push_back(where(r) + what(r) + "不在教学时间内");
                 continue;
             }
             if (r.half < 0 || r.half > 2) {
-                out.problems.push_back(where(r) + what(r) + "的半节标记无效");
+                out.hard.push_back(where(r) + what(r) + "的半节标记无效");
                 continue;
             }
             const Key key{r.ban, r.tea, r.ke};
             if (!weekly.count(key)) {
-                out.problems.push_back(where(r) + what(r) + "没有对应的任课");
+                out.hard.push_back(where(r) + what(r) + "没有对应的任课");
                 continue;
             }
             byClassSlot[{r.ban, r.day, r.period}].push_back(&r);
@@ -187,12 +187,12 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             if (r.half != 0) halves[key] += 1;
             const std::tuple<int, int, int> at{r.ban, r.day, r.period};
             if (fixedSlots.count(at))
-                out.problems.push_back(where(r) + what(r) + "排在固定不上课的时间（" + fixedLabels[at] + "）");
+                out.hard.push_back(where(r) + what(r) + "排在固定不上课的时间（" + fixedLabels[at] + "）");
             if (subjectNever(r.ke, r.ban, r.day, r.period))
-                out.problems.push_back(where(r) + what(r) + "排在科目“不排”的时间");
+                out.hard.push_back(where(r) + what(r) + "排在科目“不排”的时间");
             if (teacherNever.count({r.tea, r.day, r.period}))
-                out.problems.push_back(where(r) + what(r) + "排在教师“不排”的时间");
-            if (ruledOut(r)) out.problems.push_back(where(r) + what(r) + "排在排课条件规定“不排”的位置");
+                out.hard.push_back(where(r) + what(r) + "排在教师“不排”的时间");
+            if (ruledOut(r)) out.hard.push_back(where(r) + what(r) + "排在排课条件规定“不排”的位置");
         }
 
         // A class slot: one full lesson, or at most one lesson in each half.
@@ -200,7 +200,7 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             int full = 0, first = 0, second = 0;
             for (const Row* r : list) (r->half == 0 ? full : r->half == 1 ? first : second) += 1;
             if ((full > 0 && list.size() > 1) || first > 1 || second > 1)
-                out.problems.push_back(where(*list.front()) + name(classNames, std::get<0>(at)) + "同一节排了" +
+                out.hard.push_back(where(*list.front()) + name(classNames, std::get<0>(at)) + "同一节排了" +
                                        std::to_string(list.size()) + "个课节");
         }
         // A teacher: one lesson per half of a slot, except one combined group
@@ -219,7 +219,7 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             if (oneGroup) continue;
             std::string classes;
             for (const Row* r : list) classes += (classes.empty() ? "" : "、") + name(classNames, r->ban);
-            out.problems.push_back(where(*list.front()) + "教师" + name(teacherNames, std::get<0>(at)) + "同时在" +
+            out.hard.push_back(where(*list.front()) + "教师" + name(teacherNames, std::get<0>(at)) + "同时在" +
                                    classes + "上课");
             toldClash.insert({std::get<0>(at), std::get<1>(at), std::get<2>(at)});
         }
@@ -234,7 +234,7 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             for (const auto& [slot, n] : slots)
                 if (n != static_cast<int>(members.size())) {
                     const Key& first = members.front();
-                    out.problems.push_back(std::string(slot.first >= 1 && slot.first <= 7 ? kWeekdays[slot.first] : "") +
+                    out.hard.push_back(std::string(slot.first >= 1 && slot.first <= 7 ? kWeekdays[slot.first] : "") +
                                            "第" + std::to_string(slot.second) + "节：" +
                                            name(subjectNames, std::get<2>(first)) + "(" +
                                            name(teacherNames, std::get<1>(first)) + ")的合班课只在" +
@@ -248,15 +248,22 @@ Result<TimetableCheck> checkStoredTimetable(store::Database& db) {
             const std::string who = name(classNames, std::get<0>(key)) + name(subjectNames, std::get<2>(key)) + "(" +
                                     name(teacherNames, std::get<1>(key)) + ")";
             if (amount > w)
-                out.problems.push_back(who + "排了" + tenthsText(amount) + "节，超过每周" + tenthsText(w) + "节");
+                out.hard.push_back(who + "排了" + tenthsText(amount) + "节，超过每周" + tenthsText(w) + "节");
             const int h = halves.count(key) ? halves.at(key) : 0;
             if (h > (w % 10 == 5 ? 1 : 0))
-                out.problems.push_back(who + "有" + std::to_string(h) + "个半节课，每周节数" + tenthsText(w) + "节");
+                out.hard.push_back(who + "有" + std::to_string(h) + "个半节课，每周节数" + tenthsText(w) + "节");
         }
+        out.conditions = checkStoredConditions(db);
     } catch (const std::exception& e) {
         return refuse(e.what());
     }
     return out;
+}
+
+int64_t TimetableCheck::conditionCount() const {
+    int64_t n = 0;
+    for (const ConditionBreach& c : conditions) n += c.count;
+    return n;
 }
 
 }  // namespace karvela::timetable

@@ -45,9 +45,13 @@ TEST(Runs, ManySeedsGiveFullValidTimetables) {
         auto saved = SavePai(*school.db, p, r.state, &o);
         ASSERT_TRUE(saved) << saved.message();
         EXPECT_EQ(saved->front(), "进行排课总节数：" + formatTenths(static_cast<int>(p.RunNeedTotal)) + "，全部排完。");
+        // The independent check finds no hard breach, and as many condition
+        // breaches as the run counted violations.
         auto checked = timetable::checkStoredTimetable(*school.db);
         ASSERT_TRUE(checked);
-        EXPECT_TRUE(checked->ok()) << "seed " << seed << ": " << (checked->ok() ? "" : checked->problems.front());
+        EXPECT_TRUE(checked->hard.empty()) << "seed " << seed << ": " << (checked->hard.empty() ? "" : checked->hard.front());
+        EXPECT_EQ(checked->conditionCount(), r.evaluation.ViolCount) << "seed " << seed;
+        EXPECT_EQ(checked->conditions.empty(), r.evaluation.ViolCount == 0) << "seed " << seed;
     }
 }
 

@@ -31,7 +31,9 @@ TEST(Samples, EveryWitnessPlacesEveryLessonWithNoViolation) {
         }));
         auto checked = timetable::checkStoredTimetable(*school.db);
         ASSERT_TRUE(checked);
-        EXPECT_TRUE(checked->ok()) << (checked->problems.empty() ? "" : checked->problems.front());
+        EXPECT_TRUE(checked->ok()) << (!checked->hard.empty()        ? checked->hard.front()
+                                       : !checked->conditions.empty() ? checked->conditions.front().text
+                                                                      : "");
         // ... and, as a placement state, holds every lesson with no violation.
         const Problem p = school.problem();
         EXPECT_EQ(p.NeedTotal, made->weeklyTenths);

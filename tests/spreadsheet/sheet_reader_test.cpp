@@ -238,6 +238,56 @@ TEST(SheetReader, AcceptsALargeGenuineSheet) {
     EXPECT_EQ(read->text(1000, 60), "张老师0");
 }
 
+// A sheet compresses far beyond 200:1 when its cells repeat; what bounds a
+// package is the decompressed bytes of each part and of all parts, and the
+// number of cells, never the ratio.
+TEST(SheetReader, BoundsBytesAndCellsNotTheCompressionRatio) {
+    TempHome home;
+    // `rows` rows of 1000 numeric cells each, without cell references: 15 bytes a
+    // cell, so a million cells stay under the 16 MB cap of one part.
+    auto sheetOf = [](int rows) {
+        std::string row = "<row>";
+        for (int c = 0; c < 1000; ++c) row += "<c><v>7</v></c>";
+        row += "</row>";
+        std::string data;
+        data.reserve(row.size() * rows);
+        for (int r = 0; r < rows; ++r) data += row;
+        return data;
+    };
+    {
+        const std::string file = home.path("million.xlsx");
+        writeZip(file, package(sheetOf(1000), ""));
+        const int64_t zipped = static_cast<int64_t>(test::readFileBytes(file).size());
+        ASSERT_GT((15ll << 20) / zipped, 200) << "the sheet must compress beyond the old ratio limit";
+        auto read = readFirstSheet(file);
+        ASSERT_TRUE(read) << read.message();
+        ASSERT_EQ(read->cells().size(), 1000000u);
+        EXPECT_EQ(read->cells().back().row, 1000);
+        EXPECT_EQ(read->cells().back().column, 1000);
+        EXPECT_EQ(shownValue(read->cells().back().value), "7");
+    }
+    // One cell more than the cap.
+    {
+        writeZip(home.path("cells.xlsx"), package(sheetOf(1000) + "<row><c><v>7</v></c></row>", ""));
+        auto read = readFirstSheet(home.path("cells.xlsx"));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.message().rfind("表格文件“cells.xlsx”的第一个工作表太大，拒绝读取。", 0), 0u) << read.message();
+    }
+    // Every part within 16 MB, together past 48 MB: blanks in the workbook,
+    // styles and shared strings (15 MB each) and a sheet of 5 MB.
+    {
+        auto parts = package(sheetOf(330), std::string(15 << 20, ' '));
+        for (auto& [name, content] : parts)
+            if (name == "xl/workbook.xml" || name == "xl/styles.xml")
+                content.insert(content.rfind('<'), std::string(15 << 20, ' '));
+        writeZip(home.path("total.xlsx"), parts);
+        auto read = readFirstSheet(home.path("total.xlsx"));
+        ASSERT_FALSE(read);
+        EXPECT_EQ(read.message().rfind("表格文件“total.xlsx”解压后的内容过大，可能是恶意构造的文件，拒绝读取。", 0), 0u)
+            << read.message();
+    }
+}
+
 TEST(SheetReader, RefusesHostileDamagedAndForeignFiles) {
     TempHome home;
     // A valid workbook to damage.
@@ -246,8 +296,8 @@ TEST(SheetReader, RefusesHostileDamagedAndForeignFiles) {
     ASSERT_TRUE(good.saveAs(home.path("good.xlsx")));
     const std::string goodBytes = test::readFileBytes(home.path("good.xlsx"));
 
-    // A zip bomb: a sheet of 8 MB of blanks, a few kilobytes compressed.
-    writeZip(home.path("bomb.xlsx"), package(std::string(8 << 20, ' '), ""));
+    // A zip bomb: a sheet of 20 MB of blanks (past the 16 MB cap of a part), a few kilobytes compressed.
+    writeZip(home.path("bomb.xlsx"), package(std::string(20 << 20, ' '), ""));
     // 100,000 entries.
     {
         std::vector<std::pair<std::string, std::string>> many = package("", "");

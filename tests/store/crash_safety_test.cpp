@@ -86,20 +86,21 @@ void fillSchool(SchoolBuilder& b) {
     b.db().execScript("COMMIT");
 }
 
-// A save as the editors make it: renumber every class through the cascades,
-// drop one subject's periods, and rewrite the lessons.
+// A save as the editors make it: renumber every class through the cascades
+// (ids 1..n again, in reverse order), drop one subject's periods, and rewrite
+// the lessons.
 void save(const std::string& path) {
     auto db = Database::open(path);
     Status st = (*db)->transaction([&] {
         (*db)->execScript("UPDATE banbd SET banid=banid+10000");
-        (*db)->execScript("UPDATE banbd SET banid=banid-9990");
+        (*db)->execScript("UPDATE banbd SET banid=10007-banid");
         (*db)->execScript("DELETE FROM kemujieshu WHERE kemuid=3");
         (*db)->execScript("DELETE FROM kechenbd");
         auto ins = (*db)->prepare(
             "INSERT INTO kechenbd(kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf)"
             " VALUES(?1, ?2, ?3, ?4, 2, 2, 0, 0)");
         for (int i = 0; i < 1500; ++i) {
-            ins.bindAll(i, 1 + i % 5, 1 + i % 7, 11 + i % 6).run();
+            ins.bindAll(i, 1 + i % 5, 1 + i % 7, 1 + i % 6).run();
             ins.reset();
         }
     });

@@ -81,13 +81,13 @@ TEST(StoredTimetableCheck, FindsEachKindOfBreach) {
         sound(b);
         auto clean = checkStoredTimetable(b.db());
         ASSERT_TRUE(clean);
-        EXPECT_TRUE(clean->ok()) << c.name << ": " << (clean->ok() ? "" : clean->problems.front());
+        EXPECT_TRUE(clean->ok()) << c.name << ": " << (clean->ok() ? "" : clean->hard.front());
         c.breach(b);
         auto found = checkStoredTimetable(b.db());
         ASSERT_TRUE(found);
-        ASSERT_EQ(found->problems.size(), 1u) << c.name << ": " << found->problems.front() << " / " << found->problems.back();
-        EXPECT_NE(found->problems.front().find(c.expected), std::string::npos)
-            << c.name << ": " << found->problems.front();
+        ASSERT_EQ(found->hard.size(), 1u) << c.name << ": " << found->hard.front() << " / " << found->hard.back();
+        EXPECT_NE(found->hard.front().find(c.expected), std::string::npos)
+            << c.name << ": " << found->hard.front();
     }
 }
 
@@ -100,14 +100,14 @@ TEST(StoredTimetableCheck, HalfLessonsOfTwoTeachersInOneSlotAreNoClash) {
     b.lesson(1, 3, 1, 2, 3, 1).lesson(1, 3, 2, 3, 3, 2);
     auto r = checkStoredTimetable(b.db());
     ASSERT_TRUE(r);
-    EXPECT_TRUE(r->ok()) << r->problems.front();
+    EXPECT_TRUE(r->ok()) << r->hard.front();
     EXPECT_EQ(r->lessons, 2);
     // The same teacher in the first half of two classes is a clash.
     b.assign(2, 2, 4, 5).lesson(1, 3, 2, 2, 4, 1);
     auto clash = checkStoredTimetable(b.db());
     ASSERT_TRUE(clash);
     ASSERT_FALSE(clash->ok());
-    EXPECT_NE(clash->problems.front().find("教师李老师同时在"), std::string::npos);
+    EXPECT_NE(clash->hard.front().find("教师李老师同时在"), std::string::npos);
 }
 
 }  // namespace
