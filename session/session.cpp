@@ -24,8 +24,9 @@ constexpr const char* kInfoTitle = "提示";
 Session::Session(Prompter& prompter, std::string homeDir) : prompter_(prompter), homeDir_(std::move(homeDir)) {}
 
 Session::~Session() {
-    // The connection goes before the lock (see the member order).
-    db_.reset();
+    // A file still open is let go as closeDataFile() lets it go (signed, then
+    // unlocked), also when an exception unwinds the session's owner.
+    closeDataFile();
 }
 
 bool transitionAllowed(SessionState from, SessionState to) {
