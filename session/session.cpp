@@ -25,8 +25,9 @@ Session::Session(Prompter& prompter, std::string homeDir) : prompter_(prompter),
 
 Session::~Session() {
     // A file still open is let go as closeDataFile() lets it go (signed, then
-    // unlocked), also when an exception unwinds the session's owner.
-    closeDataFile();
+    // unlocked), also when an exception unwinds the session's owner. A file
+    // already let go is no longer the session's to check.
+    if (db_) closeDataFile();
 }
 
 bool transitionAllowed(SessionState from, SessionState to) {
