@@ -20,11 +20,10 @@ const char* const kBaseTables[] = {"daybd",   "jieshu",   "timebd",    "publicti
                                    "kechenbd", "setting", "userbd",    "PrintSetting"};
 
 int runNew(const Args& args) {
+    const char* usage = "usage: karvela-cli new FILE";
+    if (Status st = args.checkOptions({}, {}); !st) return usageError(usage, st.message());
     auto files = args.positional();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: karvela-cli new FILE\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
     // The new file is locked before it appears, like any file a writer holds.
     store::DataFileLock lock;
@@ -37,23 +36,27 @@ int runNew(const Args& args) {
 }
 
 int runCheck(const Args& args) {
+    const char* usage = "usage: karvela-cli check FILE [--json]";
+    if (Status st = args.checkOptions({}, {"--json"}); !st) return usageError(usage, st.message());
     auto files = args.positional();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: karvela-cli check FILE [--json]\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
-    if (!store::fileExists(path)) {
-        std::fprintf(stderr, "文件 \"%s\" 不存在\n", path.c_str());
-        return kExitBadInput;
-    }
+    if (!requireDataFilePath(path)) return kExitBadInput;
     const store::HeaderKind header = store::readHeaderKind(path);
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
     if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
 
+    // The open checked every base table; a table that still cannot be counted
+    // refuses the file like the open would.
     JsonObject tables;
-    for (const char* t : kBaseTables) tables.add(t, session.db()->rowCount(t));
+    try {
+        for (const char* t : kBaseTables) tables.add(t, session.db()->rowCount(t));
+    } catch (const store::DatabaseError& e) {
+        session.closeDataFile();
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitBadInput;
+    }
     const auto& h = session.home;
     JsonObject home;
     home.add("HasClasses", h.HasClasses)

@@ -9,22 +9,23 @@
 namespace karvela::cli {
 namespace {
 
+int usage(const std::string& why = {}) {
+    return usageError("usage: karvela-cli sample FILE --size small|medium|large [--seed 0-" + std::to_string(kMaxSeed) +
+                          "] [--json]",
+                      why);
+}
+
 int runSample(const Args& args) {
+    if (Status st = args.checkOptions({"--size", "--seed"}, {"--json"}); !st) return usage(st.message());
     const auto files = args.positional({"--size", "--seed"});
     const auto sizeText = args.value("--size");
     const auto size = sizeText ? sample::parseSampleSize(*sizeText) : std::nullopt;
-    if (files.size() != 1 || !size) {
-        std::fprintf(stderr, "usage: karvela-cli sample FILE --size small|medium|large [--seed N] [--json]\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1 || !size) return usage();
     uint64_t seed = 1;
     if (auto s = args.value("--seed")) {
-        try {
-            seed = std::stoull(*s);
-        } catch (const std::exception&) {
-            std::fprintf(stderr, "--seed expects a number\n");
-            return kExitBadInput;
-        }
+        auto n = parseNumber("--seed", *s, 0, kMaxSeed);
+        if (!n) return usage(n.message());
+        seed = static_cast<uint64_t>(*n);
     }
     const std::string path = absolutePath(files[0]);
     auto made = sample::createSampleSchool(path, *size, seed);

@@ -28,36 +28,49 @@ std::atomic<bool> gCancel{false};
 
 extern "C" void onInterrupt(int) { gCancel.store(true); }
 
-bool parseInt(const std::string& text, int64_t& out) {
-    try {
-        std::size_t used = 0;
-        out = std::stoll(text, &used);
-        return used == text.size();
-    } catch (const std::exception&) {
-        return false;
-    }
+int usage(const std::string& why = {}) {
+    return usageError("usage: karvela-cli schedule FILE [--seed 0-" + std::to_string(kMaxSeed) +
+                          "] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|0-" +
+                          std::to_string(kMaxStopTimeMs) + "] [--json] [--progress-json] [--self-check]",
+                      why);
 }
 
-int usage() {
-    std::fprintf(stderr,
-                 "usage: karvela-cli schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...]"
-                 " [--stop-time-ms N] [--json] [--progress-json] [--self-check]\n");
-    return kExitBadInput;
+// The class ids of --classes: "3,5,7"; empty items are refused like any other
+// text that is not an id, so a list never silently means "every class".
+Result<std::vector<int>> parseClassList(const std::string& text) {
+    std::vector<int> ids;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', begin);
+        const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        auto id = parseNumber("--classes", item, 1, kMaxClassId);
+        if (!id) return Refusal{id.message()};
+        ids.push_back(static_cast<int>(*id));
+        if (comma == std::string::npos) break;
+        begin = comma + 1;
+    }
+    return ids;
 }
 
 int runSchedule(const Args& args) {
-    const auto files = args.positional({"--seed", "--strength", "--algo", "--classes", "--stop-time-ms"});
+    const std::vector<std::string> withValue = {"--seed", "--strength", "--algo", "--classes", "--stop-time-ms"};
+    if (Status st = args.checkOptions(withValue, {"--json", "--progress-json", "--self-check"}); !st)
+        return usage(st.message());
+    const auto files = args.positional(withValue);
     if (files.size() != 1) return usage();
     engine::RunOptions options;
-    int64_t value = 0;
-    uint64_t seed = engine::seedFromClock();
+    // A clock seed is folded into the range a seed may be given in, so the seed
+    // a run reports can always be given back.
+    uint64_t seed = engine::seedFromClock() % (static_cast<uint64_t>(kMaxSeed) + 1);
     if (auto s = args.value("--seed")) {
-        if (!parseInt(*s, value) || value < 0) return usage();
-        seed = static_cast<uint64_t>(value);
+        auto n = parseNumber("--seed", *s, 0, kMaxSeed);
+        if (!n) return usage(n.message());
+        seed = static_cast<uint64_t>(*n);
     }
     if (auto s = args.value("--strength")) {
-        if (!parseInt(*s, value) || value < 0 || value > 3) return usage();
-        options.PaiStrength = static_cast<int>(value);
+        auto n = parseNumber("--strength", *s, 0, 3);
+        if (!n) return usage(n.message());
+        options.PaiStrength = static_cast<int>(*n);
     }
     if (auto s = args.value("--algo")) {
         if (*s == "2025")
@@ -65,22 +78,19 @@ int runSchedule(const Args& args) {
         else if (*s == "2021")
             options.PaiAlgo = 2;
         else
-            return usage();
+            return usage("--algo: \"" + *s + "\" is neither 2025 nor 2021");
     }
     std::vector<int> classes;
     if (auto s = args.value("--classes")) {
-        std::stringstream in(*s);
-        std::string item;
-        while (std::getline(in, item, ',')) {
-            if (item.empty()) continue;
-            if (!parseInt(item, value) || value < 1) return usage();
-            classes.push_back(static_cast<int>(value));
-        }
+        auto ids = parseClassList(*s);
+        if (!ids) return usage(ids.message());
+        classes = std::move(*ids);
     }
     std::optional<int64_t> stopTime;
     if (auto s = args.value("--stop-time-ms")) {
-        if (!parseInt(*s, value)) return usage();
-        stopTime = value;
+        auto n = parseNumber("--stop-time-ms", *s, -1, kMaxStopTimeMs);
+        if (!n) return usage(n.message());
+        stopTime = *n;
     }
     const bool json = args.has("--json"), progressJson = args.has("--progress-json");
 
@@ -97,12 +107,27 @@ int runSchedule(const Args& args) {
     } restoreSignal{&previous};
 
     const std::string path = absolutePath(files[0]);
+    if (!requireDataFilePath(path)) return kExitBadInput;
     ConsolePrompter prompter;
+    // The session lets the file go signed on every way out, an exception included.
     session::Session session(prompter, store::directoryOf(path));
     if (session.loadDataFile(path).empty()) return kExitBadInput;
     store::Database& db = *session.db();
     model::SchoolModel& model = session.model();
     const auto started = std::chrono::steady_clock::now();
+    // Every class named must exist: an unknown id is refused before anything runs.
+    try {
+        for (int id : classes)
+            if (db.queryInt("SELECT count(*) FROM banbd WHERE banid=?1", id) == 0) {
+                session.closeDataFile();
+                std::fprintf(stderr, "--classes: 班级编号 %d 不存在。\n", id);
+                return kExitBadInput;
+            }
+    } catch (const std::exception& e) {
+        session.closeDataFile();
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitBadInput;
+    }
     Result<engine::Problem> problem = refuse("");
     try {
         model::actLoadTeaDataExecute(db, model);
@@ -193,7 +218,7 @@ int runSchedule(const Args& args) {
 
 CommandRegistration scheduleCommand(
     {"schedule",
-     "schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms N] [--json]",
+     "schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|N] [--json]",
      "schedule the school automatically and store the timetable (progress on stderr)", runSchedule});
 
 }  // namespace

@@ -36,11 +36,10 @@ std::string shown(const spreadsheet::CellValue& v) {
 }
 
 int runSheet(const Args& args) {
+    const char* usage = "usage: karvela-cli sheet FILE [--json]";
+    if (Status st = args.checkOptions({}, {"--json"}); !st) return usageError(usage, st.message());
     const auto files = args.positional();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: karvela-cli sheet FILE [--json]\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
     const bool json = args.has("--json");
     auto read = spreadsheet::readFirstSheet(path);
@@ -58,11 +57,11 @@ int runSheet(const Args& args) {
             o.add("kind", spreadsheet::valueKindName(c.value.kind()));
             switch (c.value.kind()) {
                 case spreadsheet::ValueKind::Integer:
-                case spreadsheet::ValueKind::Float: o.addRaw("value", spreadsheet::formatNumber(c.value.number())); break;
+                case spreadsheet::ValueKind::Float: o.addNumber("value", c.value.number()); break;
                 case spreadsheet::ValueKind::Boolean: o.add("value", c.value.number() != 0); break;
                 case spreadsheet::ValueKind::DateTime:
                     o.add("value", spreadsheet::formatDateTime(c.value.number()));
-                    o.addRaw("serial", spreadsheet::formatNumber(c.value.number()));
+                    o.addNumber("serial", c.value.number());
                     break;
                 default: o.add("value", c.value.text()); break;
             }

@@ -24,10 +24,7 @@ const char* typeName(int type) { return type == store::UserStore::kViewer ? "vie
 // only reads it (`readOnly`: shared lock, an in-memory copy, the file left as it
 // was); null after saying why.
 std::unique_ptr<session::Session> openFile(const std::string& path, ConsolePrompter& prompter, bool readOnly) {
-    if (!store::fileExists(path)) {
-        std::fprintf(stderr, "文件 \"%s\" 不存在\n", path.c_str());
-        return nullptr;
-    }
+    if (!requireDataFilePath(path)) return nullptr;
     auto session = std::make_unique<session::Session>(prompter, store::directoryOf(path));
     const auto opened = readOnly ? session->openSnapshot(path) : session->openDataFile(path);
     if (opened != session::OpenResult::Opened) return nullptr;
@@ -35,11 +32,10 @@ std::unique_ptr<session::Session> openFile(const std::string& path, ConsolePromp
 }
 
 int runUsers(const Args& args) {
+    const char* usage = "usage: karvela-cli users FILE [--json]";
+    if (Status st = args.checkOptions({}, {"--json"}); !st) return usageError(usage, st.message());
     auto files = args.positional();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: karvela-cli users FILE [--json]\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
     ConsolePrompter prompter;
     auto session = openFile(path, prompter, true);
@@ -72,16 +68,16 @@ int runUsers(const Args& args) {
 }
 
 int runUserAdd(const Args& args) {
+    const char* usage = "usage: karvela-cli user-add FILE NAME --viewer|--operator  (password on stdin)";
+    if (Status st = args.checkOptions({}, {"--viewer", "--operator"}); !st) return usageError(usage, st.message());
     auto positional = args.positional();
     const bool viewer = args.has("--viewer"), operator_ = args.has("--operator");
-    if (positional.size() != 2 || viewer == operator_) {
-        std::fprintf(stderr, "usage: karvela-cli user-add FILE NAME --viewer|--operator  (password on stdin)\n");
-        return kExitBadInput;
-    }
+    if (positional.size() != 2 || viewer == operator_) return usageError(usage);
     const std::string path = absolutePath(positional[0]);
     const std::string& name = positional[1];
-    if (name.empty()) {
-        std::fprintf(stderr, "用户名未填写\n");
+    // The store refuses such a name as well; refusing it here spares reading a password.
+    if (Status st = store::UserStore::checkName(name); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
         return kExitBadInput;
     }
     // The first line of stdin is the password (an empty one is allowed).
@@ -101,7 +97,7 @@ int runUserAdd(const Args& args) {
         store::UserStore users(*session->db());
         st = users.add(name, password, viewer ? store::UserStore::kViewer : store::UserStore::kOperator);
         count = users.count();
-    } catch (const store::DatabaseError& e) {
+    } catch (const std::exception& e) {
         st = refuse(e.what());
     }
     store::wipePassword(password);

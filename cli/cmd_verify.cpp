@@ -16,12 +16,12 @@ namespace karvela::cli {
 namespace {
 
 int runVerify(const Args& args) {
+    const char* usage = "usage: karvela-cli verify FILE [--json]";
+    if (Status st = args.checkOptions({}, {"--json"}); !st) return usageError(usage, st.message());
     const auto files = args.positional();
-    if (files.size() != 1) {
-        std::fprintf(stderr, "usage: karvela-cli verify FILE [--json]\n");
-        return kExitBadInput;
-    }
+    if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
+    if (!requireDataFilePath(path)) return kExitBadInput;
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
     if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;

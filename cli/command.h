@@ -4,9 +4,11 @@
 
 #include <optional>
 #include <string>
+#include <string_view>
 #include <vector>
 
 #include "common/prompter.h"
+#include "common/result.h"
 
 namespace karvela::cli {
 
@@ -16,6 +18,11 @@ public:
     // Positional arguments (those not starting with "--" and not a flag's value).
     std::vector<std::string> positional(const std::vector<std::string>& flagsWithValue = {}) const;
     bool has(const std::string& flag) const;
+    // Checks the options against those the command knows: each of `withValue`
+    // takes a value ("--seed 5" or "--seed=5"), each of `plain` stands alone.
+    // Refused (the text names the option) for an unknown option, a missing
+    // value, a value given to a plain option, or an option given twice.
+    Status checkOptions(const std::vector<std::string>& withValue, const std::vector<std::string>& plain) const;
     std::optional<std::string> value(const std::string& flag) const;
     const std::vector<std::string>& all() const { return args_; }
 
@@ -56,6 +63,28 @@ public:
     // The last message shown (empty when none).
     std::string lastMessage;
 };
+
+// Every number on the command line is read through this: a decimal whole
+// number ("-1", "42"; no "+", spaces, fraction or exponent) within [min, max].
+// Refused with a text naming the option, the value and the range.
+Result<int64_t> parseNumber(std::string_view option, std::string_view text, int64_t min, int64_t max);
+
+// The ranges of the numbers the commands take (README, karvela-cli).
+// Seeds stay within what a JSON reader holds exactly (2^53 - 1), so a seed a run
+// reports can always be given back.
+inline constexpr int64_t kMaxSeed = 9'007'199'254'740'991;
+// --stop-time-ms: -1 (stop votes count from the first move) or 0 .. one day.
+inline constexpr int64_t kMaxStopTimeMs = 86'400'000;
+// Class ids are positive and fit the data file's integer columns.
+inline constexpr int64_t kMaxClassId = 2'147'483'647;
+
+// Says on stderr why `path` cannot be a data file to open: missing ("文件 \"…\"
+// 不存在", the text the windows use), unreadable, a folder or not a regular file
+// (a pipe would block). True when it is a regular file.
+bool requireDataFilePath(const std::string& path);
+
+// Prints `why` (when not empty) and then `usageLine` on stderr; returns kExitBadInput.
+int usageError(const std::string& usageLine, const std::string& why = {});
 
 // Full path of a file argument (relative paths are taken from the working folder).
 std::string absolutePath(const std::string& path);

@@ -3,6 +3,7 @@
 // command prints one JSON object to stdout at the end.
 #include <cstdio>
 #include <cstring>
+#include <exception>
 #include <string>
 #include <vector>
 
@@ -34,8 +35,21 @@ int main(int argc, char** argv) {
         return kExitOk;
     }
     std::vector<std::string> rest(argv + 2, argv + argc);
-    for (const auto& c : commands())
-        if (name == c.name) return c.run(Args(rest));
+    for (const auto& c : commands()) {
+        if (name != c.name) continue;
+        // The last line of defence: no exception ends the program. The commands
+        // catch what they expect on their own paths (and put the identity block
+        // back there); the stack unwinds to here, so every open file is let go
+        // signed on the way.
+        try {
+            return c.run(Args(rest));
+        } catch (const std::exception& e) {
+            std::fprintf(stderr, "%s: %s\n", c.name, e.what());
+        } catch (...) {
+            std::fprintf(stderr, "%s: unexpected error\n", c.name);
+        }
+        return kExitBadInput;
+    }
     std::fprintf(stderr, "unknown command: %s\n", name.c_str());
     usage();
     return kExitBadInput;

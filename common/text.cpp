@@ -27,6 +27,59 @@ std::vector<std::string> utf8Chars(std::string_view s) {
     return out;
 }
 
+int32_t utf8Decode(std::string_view s, std::size_t& pos) {
+    const auto byte = [&](std::size_t i) { return static_cast<unsigned char>(s[i]); };
+    const unsigned char lead = byte(pos);
+    if (lead < 0x80) {
+        ++pos;
+        return lead;
+    }
+    std::size_t length = 0;
+    int32_t cp = 0, lowest = 0;
+    if (lead >= 0xC2 && lead <= 0xDF) {
+        length = 2, cp = lead & 0x1F, lowest = 0x80;
+    } else if (lead >= 0xE0 && lead <= 0xEF) {
+        length = 3, cp = lead & 0x0F, lowest = 0x800;
+    } else if (lead >= 0xF0 && lead <= 0xF4) {
+        length = 4, cp = lead & 0x07, lowest = 0x10000;
+    } else {
+        ++pos;
+        return -1;
+    }
+    if (pos + length > s.size()) {
+        ++pos;
+        return -1;
+    }
+    for (std::size_t k = 1; k < length; ++k) {
+        const unsigned char c = byte(pos + k);
+        if ((c & 0xC0) != 0x80) {
+            ++pos;
+            return -1;
+        }
+        cp = (cp << 6) | (c & 0x3F);
+    }
+    if (cp < lowest || cp > 0x10FFFF || (cp >= 0xD800 && cp <= 0xDFFF)) {
+        ++pos;
+        return -1;
+    }
+    pos += length;
+    return cp;
+}
+
+bool isValidUtf8(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();)
+        if (utf8Decode(s, i) < 0) return false;
+    return true;
+}
+
+bool hasControlCharacters(std::string_view s) {
+    for (std::size_t i = 0; i < s.size();) {
+        const int32_t cp = utf8Decode(s, i);
+        if ((cp >= 0 && cp < 0x20) || (cp >= 0x7F && cp <= 0x9F)) return true;
+    }
+    return false;
+}
+
 std::size_t utf8Length(std::string_view s) {
     std::size_t count = 0;
     for (std::size_t i = 0; i < s.size(); ++count) i += sequenceLength(static_cast<unsigned char>(s[i]));

@@ -20,6 +20,19 @@ std::string utf8Right(std::string_view s, std::size_t n);
 // Splits a UTF-8 string into its characters.
 std::vector<std::string> utf8Chars(std::string_view s);
 
+// Decodes the character that starts at `pos` and moves `pos` past it. Returns
+// its code point, or -1 for a byte that does not start a well-formed sequence
+// (overlong forms, surrogates, values above U+10FFFF, truncated sequences);
+// `pos` then moves on by that one byte. `pos` must be below s.size().
+int32_t utf8Decode(std::string_view s, std::size_t& pos);
+
+// True when `s` is well-formed UTF-8 throughout.
+bool isValidUtf8(std::string_view s);
+
+// True when `s` holds a control character (U+0000..U+001F, U+007F..U+009F).
+// Invalid bytes are not control characters.
+bool hasControlCharacters(std::string_view s);
+
 // An amount in tenths of a period in its shortest decimal form: 30 -> "3", 15 -> "1.5", 0 -> "0".
 std::string formatTenths(int tenths);
 

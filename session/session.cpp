@@ -24,8 +24,10 @@ constexpr const char* kInfoTitle = "提示";
 Session::Session(Prompter& prompter, std::string homeDir) : prompter_(prompter), homeDir_(std::move(homeDir)) {}
 
 Session::~Session() {
-    // The connection goes before the lock (see the member order).
-    db_.reset();
+    // A file still open is let go as closeDataFile() lets it go (signed, then
+    // unlocked), also when an exception unwinds the session's owner. A file
+    // already let go is no longer the session's to check.
+    if (db_) closeDataFile();
 }
 
 bool transitionAllowed(SessionState from, SessionState to) {

@@ -72,8 +72,8 @@ bool UserCommands::createUser(const std::string& name, std::string& password, st
     Wipe wipe{password, repeated};
     Prompter& p = session_.prompter();
     if (!session_.isOpen() || !showIfRefused(p, session_.canModify(), kTitle)) return false;
-    if (name.empty()) {
-        p.warn(kTitle, "用户名未填写");
+    if (Status named = store::UserStore::checkName(name); !named) {
+        p.warn(kTitle, named.message());
         return false;
     }
     if (password != repeated) {

@@ -116,6 +116,20 @@ Result<std::unique_ptr<Database>> readDataFileIntoMemory(const std::string& path
     return std::move(*copy);
 }
 
+Status checkDataFile(const std::string& path) {
+    if (!checkMDB(path)) return refuse("打开数据库文件" + path + "有误，您的数据库文件不是Karvela的数据库文件。");
+    auto copy = readDataFileIntoMemory(path);
+    const std::string damaged = "数据文件 \"" + path + "\" 已损坏或不完整。";
+    if (!copy) return refuse(damaged + "(" + copy.message() + ")");
+    try {
+        if ((*copy)->queryText("PRAGMA quick_check").value_or("") != "ok") return refuse(damaged);
+    } catch (const DatabaseError& e) {
+        return refuse(damaged + "(" + e.what() + ")");
+    }
+    int step = 0;
+    return upgradeSchema(**copy, step);
+}
+
 Status copyDataFile(const std::string& src, const std::string& dest, Database* openConnection) {
     const std::string temp = temporaryPathBeside(dest);
     auto cleanup = [&](Status st) {

@@ -62,6 +62,14 @@ void compactKvx(const std::string& path, DataFileLock* lock = nullptr);
 // crash left a journal beside it that only a writer may roll back.
 Result<std::unique_ptr<Database>> readDataFileIntoMemory(const std::string& path);
 
+// Checks the data file `path` as opening it would, without writing it (read
+// access is enough): the identity block, a database SQLite can read, a sound
+// quick_check, every base table with its columns, and the schema upgrade run on
+// an in-memory copy. Refused with the reason in the system's words (a missing
+// table or column is named). Refused too while a crash left a journal beside
+// the file (only a writer may roll it back).
+Status checkDataFile(const std::string& path);
+
 // Writes a consistent, compact copy of a data file to `dest`, signed at rest.
 // `openConnection`, when given, is a connection to `src` in this process and the
 // copy is taken through it; otherwise `src` must not be open here: a hot journal

@@ -280,7 +280,57 @@ void renumberKeys(Database& db, const KeyTable& key) {
     db.execScript("DROP TABLE temp.karvela_id_map");
 }
 
+// The tables and columns of kBaseSchema, read once from an in-memory database
+// built from it, so the check never drifts from the schema itself.
+struct BaseTable {
+    std::string name;
+    std::vector<std::string> columns;
+};
+
+const std::vector<BaseTable>& baseTables() {
+    static const std::vector<BaseTable> tables = [] {
+        std::vector<BaseTable> out;
+        auto db = Database::open(":memory:", Database::Mode::ReadWriteCreate);
+        if (!db) throw DatabaseError(db.message());
+        (*db)->execScript(kBaseSchema);
+        auto names = (*db)->prepare("SELECT name FROM sqlite_schema WHERE type='table' ORDER BY rowid");
+        while (names.next()) out.push_back({names.text(0), {}});
+        for (auto& t : out) {
+            auto cols = (*db)->prepare("SELECT name FROM pragma_table_info(?1) ORDER BY cid");
+            cols.bind(1, t.name);
+            while (cols.next()) t.columns.push_back(cols.text(0));
+        }
+        return out;
+    }();
+    return tables;
+}
+
 }  // namespace
+
+Status checkBaseTables(Database& db) {
+    try {
+        for (const BaseTable& table : baseTables()) {
+            std::vector<std::string> present;
+            auto cols = db.prepare(
+                "SELECT name FROM pragma_table_info(?1) WHERE EXISTS(SELECT 1 FROM sqlite_schema"
+                " WHERE type='table' AND name=?1 COLLATE NOCASE) ORDER BY cid");
+            cols.bind(1, table.name);
+            while (cols.next()) present.push_back(cols.text(0));
+            if (present.empty())
+                return refuse("数据文件中缺少表 " + table.name + "，不是完整的Karvela数据文件。");
+            for (const auto& column : table.columns) {
+                bool found = false;
+                for (const auto& p : present) found = found || equalsNoCase(p, column);
+                if (!found)
+                    return refuse("数据文件中表 " + table.name + " 缺少字段 " + column +
+                                  "，不是完整的Karvela数据文件。");
+            }
+        }
+    } catch (const DatabaseError& e) {
+        return refuse(e.what());
+    }
+    return Status::ok();
+}
 
 Status createBaseSchema(Database& db) {
     return db.transaction([&] { db.execScript(kBaseSchema); });
@@ -288,6 +338,9 @@ Status createBaseSchema(Database& db) {
 
 Status upgradeSchema(Database& db, int& loadStep) {
     using namespace upgrade_marker;
+    // The base tables are checked where the upgrade first opens one of them.
+    loadStep = kKemujieshuOpened;
+    KARVELA_TRY(checkBaseTables(db));
     // Foreign keys cannot be switched inside a transaction; the rebuilds need them off.
     try {
         db.setForeignKeys(false);

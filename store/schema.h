@@ -13,6 +13,12 @@ class Database;
 // Creates the base tables (empty) on a new, empty database.
 Status createBaseSchema(Database& db);
 
+// Checks, without writing, that every base table is there with every column
+// of the base schema (names compared without regard to case; columns the
+// upgrade adds are the upgrade's business). Refused with one message naming the
+// table, and the column when only a column is missing or was renamed.
+Status checkBaseTables(Database& db);
+
 // The load-step markers the upgrade passes; `loadStep` holds the last one reached
 // when a statement fails, for the "in use" message.
 namespace upgrade_marker {
@@ -22,6 +28,8 @@ inline constexpr int kKemujieshuOpened = 11, kKemujieshuChecked = 12, kKechenbdO
 }
 
 // Runs the schema upgrade in one transaction: either every step applies or none.
+// A file that fails checkBaseTables is refused with its message before
+// anything is changed.
 // Its last step gives grades, classes, subjects and teachers the ids 1..n in the
 // order of their old ids when they have gaps, and carries the new ids into every
 // table that refers to them; a file with an id that is not a positive integer is

@@ -2,6 +2,7 @@
 
 #include <utility>
 
+#include "common/text.h"
 #include "store/database.h"
 #include "store/password_hash.h"
 
@@ -22,8 +23,15 @@ bool UserStore::verify(int userId, std::string_view plain) {
     return stored && verifyPassword(*stored, plain);
 }
 
-Status UserStore::add(const std::string& name, std::string_view password, int type) {
+Status UserStore::checkName(std::string_view name) {
     if (name.empty()) return refuse("用户名未填写");
+    if (!isValidUtf8(name) || hasControlCharacters(name))
+        return refuse("用户名中含有不能使用的字符（控制字符或无效的文字编码），请重新输入。");
+    return Status::ok();
+}
+
+Status UserStore::add(const std::string& name, std::string_view password, int type) {
+    KARVELA_TRY(checkName(name));
     if (type != kOperator && type != kViewer) return refuse("用户类型无效");
     auto hash = hashPassword(password);
     if (!hash) return hash.status();

@@ -36,8 +36,12 @@ public:
     // True when user `userId` exists and `plain` is its password.
     bool verify(int userId, std::string_view plain);
 
+    // Whether `name` may be a user name: not empty ("用户名未填写"), well-formed
+    // UTF-8 without control characters (a name is shown in lists, windows and JSON).
+    static Status checkName(std::string_view name);
+
     // Appends a user with the hash of `password` (may be empty), then renumbers
-    // all users 1..n in table order. `name` must not be empty; `type` is 1 or 2.
+    // all users 1..n in table order. `name` must pass checkName; `type` is 1 or 2.
     Status add(const std::string& name, std::string_view password, int type);
 
     // Stores the hash of `password` for user `userId`; refused when there is no

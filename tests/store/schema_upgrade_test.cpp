@@ -137,5 +137,38 @@ TEST(SchemaUpgrade, AFileWithoutTheBaseTablesFailsAtTheStepThatNeedsThem) {
     EXPECT_FALSE((*db)->tableExists("kechenbd_list"));
 }
 
+TEST(SchemaUpgrade, TheBaseTablesAndTheirColumnsAreChecked) {
+    struct Case {
+        const char* change;
+        const char* refusal;  // "" when the file passes
+    };
+    const Case cases[] = {
+        {"DROP TABLE PrintSetting", "数据文件中缺少表 PrintSetting，不是完整的Karvela数据文件。"},
+        {"ALTER TABLE kechenbd RENAME COLUMN theban TO theclass", "数据文件中表 kechenbd 缺少字段 theban，不是完整的Karvela数据文件。"},
+        {"ALTER TABLE userbd DROP COLUMN usertype", "数据文件中表 userbd 缺少字段 usertype，不是完整的Karvela数据文件。"},
+        {"DROP TABLE setting; CREATE VIEW setting AS SELECT 1 AS setName, 2 AS setVar", "数据文件中缺少表 setting，不是完整的Karvela数据文件。"},
+        // Names differ only in case, as older files have them; extra columns are the file's own.
+        {"ALTER TABLE daybd RENAME TO d; ALTER TABLE d RENAME TO DAYBD; ALTER TABLE DAYBD RENAME COLUMN dayname TO DayName", ""},
+        {"ALTER TABLE teabd ADD COLUMN phone text", ""},
+    };
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.change);
+        TempHome home;
+        auto db = freshBase(home.path("a.kvx"));
+        db->execScript("PRAGMA foreign_keys=OFF");
+        db->execScript(c.change);
+        const std::string schemaBefore = *db->queryText("SELECT group_concat(sql, ';') FROM sqlite_schema");
+        int step = 0;
+        Status st = upgradeSchema(*db, step);
+        if (*c.refusal) {
+            ASSERT_FALSE(st);
+            EXPECT_EQ(st.message(), c.refusal);
+            EXPECT_EQ(*db->queryText("SELECT group_concat(sql, ';') FROM sqlite_schema"), schemaBefore);
+        } else {
+            EXPECT_TRUE(st) << st.message();
+        }
+    }
+}
+
 }  // namespace
 }  // namespace karvela::store

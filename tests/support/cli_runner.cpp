@@ -2,6 +2,7 @@
 
 #include <fcntl.h>
 #include <poll.h>
+#include <grp.h>
 #include <sys/wait.h>
 #include <unistd.h>
 
@@ -9,7 +10,11 @@
 
 namespace karvela::test {
 
-CliResult runCli(const std::vector<std::string>& args, const std::string& input) {
+namespace {
+
+constexpr int kNobody = 65534;
+
+CliResult run(const std::vector<std::string>& args, const std::string& input, bool dropRights) {
     int in[2], out[2], err[2];
     if (::pipe(in) || ::pipe(out) || ::pipe(err)) return {};
     pid_t pid = ::fork();
@@ -18,6 +23,9 @@ CliResult runCli(const std::vector<std::string>& args, const std::string& input)
         ::dup2(out[1], 1);
         ::dup2(err[1], 2);
         for (int fd : {in[0], in[1], out[0], out[1], err[0], err[1]}) ::close(fd);
+        if (dropRights && ::geteuid() == 0) {
+            if (::setgroups(0, nullptr) != 0 || ::setgid(kNobody) != 0 || ::setuid(kNobody) != 0) ::_exit(126);
+        }
         std::vector<char*> argv;
         std::string exe = KARVELA_CLI_PATH;
         argv.push_back(exe.data());
@@ -57,6 +65,14 @@ CliResult runCli(const std::vector<std::string>& args, const std::string& input)
     ::waitpid(pid, &status, 0);
     r.exitCode = WIFEXITED(status) ? WEXITSTATUS(status) : -1;
     return r;
+}
+
+}  // namespace
+
+CliResult runCli(const std::vector<std::string>& args, const std::string& input) { return run(args, input, false); }
+
+CliResult runCliUnprivileged(const std::vector<std::string>& args, const std::string& input) {
+    return run(args, input, true);
 }
 
 }  // namespace karvela::test

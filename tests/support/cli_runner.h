@@ -15,4 +15,10 @@ struct CliResult {
 
 CliResult runCli(const std::vector<std::string>& args, const std::string& input = {});
 
+// As runCli, as a user without any special rights: when the tests run as root
+// (as CI does, where permission bits do not stop root) the program runs as
+// "nobody" (uid and gid 65534); otherwise as this user. The files it is given
+// must be reachable by that user.
+CliResult runCliUnprivileged(const std::vector<std::string>& args, const std::string& input = {});
+
 }  // namespace karvela::test
