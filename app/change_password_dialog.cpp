@@ -28,7 +28,8 @@ void FrmChangePass::btnOkClick() {
     std::string oldPassword = ui_base::takePassword(edtOldPass_);
     std::string newPassword = ui_base::takePassword(edtNewPass_);
     std::string repeated = ui_base::takePassword(edtNewPass2_);
-    if (session::UserCommands(session_).changePassword(oldPassword, newPassword, repeated))
+    const Status changed = session::UserCommands(session_).changePassword(oldPassword, newPassword, repeated);
+    if (showOutcome(session_.prompter(), changed, session::kPasswordChanged))
         accept();
     else
         edtOldPass_->setFocus();

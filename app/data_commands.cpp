@@ -74,8 +74,10 @@ void DataCommands::backup() {
 
 void DataCommands::openDataFile() {
     auto& files = context_.files();
-    const std::string path = files.chooseDataFile(session::kEmergencyRefusalOpen);
-    if (path.empty() || store::sameFile(path, context_.session().currentFile())) return;
+    const Result<std::string> chosen = files.chooseDataFile(session::kEmergencyRefusalOpen);
+    if (!showIfRefused(context_.session().prompter(), chosen.status())) return;
+    const std::string& path = *chosen;
+    if (store::sameFile(path, context_.session().currentFile())) return;
     switch (files.open(path, session::OnFailure::Exit)) {
         case OpenOutcome::Cancelled:
         case OpenOutcome::InUse: return;
@@ -114,7 +116,9 @@ void DataCommands::newUser() {
 }
 
 void DataCommands::deleteUser() {
-    if (!session::UserCommands(context_.session()).deleteCurrentUser()) return;
+    if (!showOutcome(context_.session().prompter(), session::UserCommands(context_.session()).deleteCurrentUser(),
+                     session::kUserDeleted))
+        return;
     FrmLogin login(FrmLogin::Mode::SwitchUser, context_, &window_);
     if (login.exec() != QDialog::Accepted) return forceExit();
     window_.dataFileOpened();

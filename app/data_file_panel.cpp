@@ -107,20 +107,22 @@ void DataFilePanel::selectPath(const QString& path) {
 }
 
 void DataFilePanel::btnNewClick() {
-    const std::string path = context_.files().newFile();
+    const Result<std::string> path = context_.files().newFile();
+    showIfRefused(context_.session().prompter(), path.status());
     refresh();
-    if (!path.empty()) selectPath(q(path));
+    if (path) selectPath(q(*path));
 }
 
 void DataFilePanel::btnBrowseClick() {
-    const std::string path = context_.files().chooseDataFile(session::kEmergencyRefusalLogin);
-    if (!path.empty()) emit openRequested(q(path));
+    const Result<std::string> path = context_.files().chooseDataFile(session::kEmergencyRefusalLogin);
+    if (showIfRefused(context_.session().prompter(), path.status())) emit openRequested(q(*path));
 }
 
 void DataFilePanel::btnCopyClick() {
-    const std::string path = context_.files().copyFile(selectedPath().toStdString());
+    const Result<std::string> path = context_.files().copyFile(selectedPath().toStdString());
+    showIfRefused(context_.session().prompter(), path.status());
     refresh();
-    if (!path.empty()) selectPath(q(path));
+    if (path) selectPath(q(*path));
 }
 
 void DataFilePanel::btnClearListClick() {

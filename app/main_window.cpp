@@ -377,7 +377,7 @@ void MainWindow::actFormBackExecute() {
 }
 
 void MainWindow::clearStep(int step) {
-    session_.clearStep(step);
+    (void)showOutcome(prompter_, session_.clearStep(step), session::kCleared);
     applyHomeView();
 }
 

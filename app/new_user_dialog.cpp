@@ -42,9 +42,9 @@ void FrmNewUser::btnOkClick() {
     std::string password = ui_base::takePassword(edtPass_);
     std::string repeated = ui_base::takePassword(edtPass2_);
     const auto type = rbViewer_->isChecked() ? session::UserType::Viewer : session::UserType::Operator;
-    if (session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(), password, repeated,
-                                                    type))
-        accept();
+    const Status created = session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(),
+                                                                      password, repeated, type);
+    if (showOutcome(session_.prompter(), created, session::kUserCreated)) accept();
 }
 
 }  // namespace karvela::app

@@ -15,8 +15,14 @@ SaveAnswer ShowMyMsg(Prompter& prompter, const std::string& frmType, const std::
 
 bool showIfRefused(Prompter& prompter, const Status& status, const std::string& title) {
     if (status) return true;
-    prompter.inform(title, status.message());
+    if (!status.cancelled()) prompter.inform(title, status.message(), status.severity());
     return false;
+}
+
+bool showOutcome(Prompter& prompter, const Status& status, const std::string& doneText, const std::string& title) {
+    if (!showIfRefused(prompter, status, title)) return false;
+    if (!doneText.empty()) prompter.inform(title, doneText);
+    return true;
 }
 
 }  // namespace karvela

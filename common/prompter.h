@@ -13,8 +13,6 @@ namespace karvela {
 
 enum class Button { Ok, Cancel, Yes, No, Save, NoSave };
 
-enum class Severity { Information, Warning, Error };
-
 class Prompter {
 public:
     virtual ~Prompter() = default;
@@ -48,9 +46,14 @@ public:
     void warn(const std::string& title, const std::string& text) { inform(title, text, Severity::Warning); }
 };
 
-// Shows a refusal as an information box titled `title`; true when `status` is
-// ok (and nothing was shown).
+// Shows a refusal in a box titled `title` with the refusal's severity (nothing
+// for one the user cancelled); true when `status` is ok (and nothing was shown).
 bool showIfRefused(Prompter& prompter, const Status& status, const std::string& title = "提示");
+
+// Shows how a command ended: the refusal as showIfRefused does, or `doneText`
+// (when not empty) as information. True when `status` is ok.
+bool showOutcome(Prompter& prompter, const Status& status, const std::string& doneText,
+                 const std::string& title = "提示");
 
 // The three-button save question: "保存(&S)", "不保存(&N)", "取消(&C)"; cancel is the
 // default and answers Esc. Returns Save, NoSave or Cancel.

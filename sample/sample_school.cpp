@@ -11,6 +11,7 @@
 #include "store/file_lock.h"
 #include "store/database.h"
 #include "store/file_ops.h"
+#include "store/school_rows.h"
 
 namespace karvela::sample {
 
@@ -768,62 +769,57 @@ Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size
         store::Database& db = **opened;
         written = db.transaction([&] {
             static const char* const weekNames[] = {"", "星期一", "星期二", "星期三", "星期四", "星期五"};
-            for (int d = 1; d <= s.days; ++d) db.exec("INSERT INTO daybd(dayid, dayname) VALUES(?1, ?2)", d, weekNames[d]);
-            db.exec("DELETE FROM jieshu");
-            db.exec("INSERT INTO jieshu(mor, aft, nig) VALUES(?1, ?2, ?3)", s.mor, s.aft, s.nig);
+            for (int d = 1; d <= s.days; ++d) store::insertDay(db, d, weekNames[d]);
+            store::writePeriodCounts(db, s.mor, s.aft, s.nig);
             for (int p = 1; p <= s.ppd; ++p)
-                db.exec("INSERT INTO timebd(jieid, jietime, JieName) VALUES(?1, ?2, ?3)", p, periodTime(s, p),
-                        "第" + std::to_string(p) + "节");
-            for (int g = 1; g < static_cast<int>(s.gradeNames.size()); ++g)
-                db.exec("INSERT INTO jibd(jiid, jiname) VALUES(?1, ?2)", g, s.gradeNames[g]);
-            for (int b = 1; b <= B; ++b)
-                db.exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", b, s.classNames[b],
-                        s.classGrade[b]);
+                store::insertPeriodTime(db, p, periodTime(s, p), "第" + std::to_string(p) + "节");
+            for (int g = 1; g < static_cast<int>(s.gradeNames.size()); ++g) store::insertGrade(db, g, s.gradeNames[g]);
+            for (int b = 1; b <= B; ++b) store::insertClass(db, b, s.classNames[b], s.classGrade[b]);
             int gudinId = 0;
             for (int J = 1; J <= s.S; ++J) {
                 if (!s.fixedSlot[J]) continue;
                 const int weekday = s.dayOf[J], period = J - (weekday - 1) * s.ppd;
                 ++gudinId;
                 for (int b = 1; b <= B; ++b)
-                    db.exec("INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban) VALUES(?1, ?2, ?3, ?4, ?5)",
-                            gudinId, s.fixedLabel[J], weekday, period, b);
+                    store::insertFixedFree(db, {.gudinid = gudinId, .gudinname = s.fixedLabel[J], .theday = weekday,
+                                                .thejie = period, .theban = b});
             }
-            db.exec("INSERT INTO roombd(roomid, roomname, roomnum, roomsize) VALUES(1, '操场', 1, ?1)", s.roomCap[kField]);
-            db.exec("INSERT INTO roombd(roomid, roomname, roomnum, roomsize) VALUES(2, '计算机房', ?1, 1)", s.roomCap[kLab]);
+            store::insertRoom(db, 1, "操场", 1, s.roomCap[kField]);
+            store::insertRoom(db, 2, "计算机房", s.roomCap[kLab], 1);
             for (int k = 1; k <= K; ++k) {
                 const SubjectDef& def = kCatalogue[s.catalogueOfSubject[k]];
-                db.exec("INSERT INTO kemubd(kemuid, kemuname, kemuname2, maxjie, lianpai, roomid, kemuqz, jdyz)"
-                        " VALUES(?1, ?2, ?3, 0, ?4, ?5, 10, ?6)",
-                        k, def.name, def.shortName, def.lianpai, def.room, def.jdyz ? 1 : 0);
+                store::insertSubject(db, {.kemuid = k,
+                                          .kemuname = def.name,
+                                          .kemuname2 = def.shortName,
+                                          .lianpai = def.lianpai,
+                                          .roomid = def.room,
+                                          .jdyz = def.jdyz});
             }
             for (const Assignment& a : s.assignments)
-                if (a.tenths > 0)
-                    db.exec("INSERT INTO kemujieshu(kemuid, banid, jieshu) VALUES(?1, ?2, ?3)", a.k, a.b, a.tenths);
-            for (int t = 1; t <= T; ++t)
-                db.exec("INSERT INTO teabd(teaid, teaname, teaname2, islock) VALUES(?1, ?2, ?2, 0)", t,
-                        s.teacherNames[t]);
+                if (a.tenths > 0) store::insertWeeklyPeriods(db, a.k, a.b, a.tenths);
+            for (int t = 1; t <= T; ++t) store::insertTeacher(db, t, s.teacherNames[t], s.teacherNames[t]);
             int difid = 0;
             for (const Assignment& a : s.assignments) {
                 if (a.tenths <= 0) continue;
-                db.exec("INSERT INTO renkebd(difid, teaid, banid, keid, jieshu, heban) VALUES(?1, ?2, ?3, ?4, ?5, ?6)",
-                        difid++, a.t, a.b, a.k, a.tenths, a.heban);
+                store::insertAssignment(db, {.difid = difid++,
+                                             .teaid = a.t,
+                                             .banid = a.b,
+                                             .keid = a.k,
+                                             .jieshu = a.tenths,
+                                             .heban = a.heban});
             }
             // Preferences: no 体育 in the first period (whole school), "一定排" where the
             // witness has the lesson, "尽量排" for 数学 in the first periods of class 2.
-            for (int d = 1; d <= s.days; ++d)
-                db.exec("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, NULL, ?2, 1, 3)", pe, d);
+            for (int d = 1; d <= s.days; ++d) store::insertSubjectPreference(db, pe, std::nullopt, d, 1, 3);
             for (const SampleLesson& l : musts)
-                db.exec("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, 2)", l.theke,
-                        l.theban, l.theday, l.thejie);
+                store::insertSubjectPreference(db, l.theke, l.theban, l.theday, l.thejie, 2);
             if (B >= 2)
-                for (int d = 1; d <= s.days; ++d)
-                    db.exec("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, 2, ?2, 2, 1)", maths, d);
+                for (int d = 1; d <= s.days; ++d) store::insertSubjectPreference(db, maths, 2, d, 2, 1);
             // Teachers' "不排" half-days.
             for (auto [t, weekday, half] : rules.teacherHalfDays)
                 for (int p = 1; p <= s.ppd; ++p) {
                     const int n = p <= s.mor ? 1 : (p <= s.mor + s.aft ? 2 : 3);
-                    if (n == half)
-                        db.exec("INSERT INTO teshutea(teaid, theday, thejie, teshu) VALUES(?1, ?2, ?3, 3)", t, weekday, p);
+                    if (n == half) store::insertTeacherPreference(db, t, weekday, p, 3);
                 }
             // Period and half-day rules.
             int optJie = 0;

@@ -24,40 +24,28 @@ std::vector<FileEntry> DataFileManager::entries() const {
     return out;
 }
 
-std::string DataFileManager::newFile() {
-    std::string path = session_.createNewDataFile();
-    if (!path.empty()) notifyPathsChanged();
+Result<std::string> DataFileManager::newFile() {
+    Result<std::string> path = session_.createNewDataFile();
+    if (path) notifyPathsChanged();
     return path;
 }
 
-std::string DataFileManager::chooseDataFile(const std::string& emergencyRefusal) {
+Result<std::string> DataFileManager::chooseDataFile(const std::string& emergencyRefusal) {
     auto chosen = session_.prompter().chooseFile("打开数据库文件...", kDataFileFilter, false);
-    if (!chosen || chosen->empty()) return "";
-    if (store::fileNameOf(*chosen) == kEmergencyFileName) {
-        session_.prompter().warn(kTitle, emergencyRefusal);
-        return "";
-    }
+    if (!chosen || chosen->empty()) return cancelledByUser();
+    if (store::fileNameOf(*chosen) == kEmergencyFileName) return refuse(emergencyRefusal);
     return *chosen;
 }
 
-std::string DataFileManager::copyFile(const std::string& source) {
+Result<std::string> DataFileManager::copyFile(const std::string& source) {
     Prompter& p = session_.prompter();
-    if (source.empty()) {
-        p.inform(kTitle, "请先选择要复制的文件");
-        return "";
-    }
-    if (!store::fileExists(source)) {
-        p.warn(kTitle, "文件 \"" + source + "\" 不存在");
-        return "";
-    }
+    if (source.empty()) return refuse("请先选择要复制的文件", Severity::Information);
+    if (!store::fileExists(source)) return refuse("文件 \"" + source + "\" 不存在");
     auto dest = askNewDataFileName(p, store::directoryOf(source), "复制数据");
-    if (!dest) return "";
+    if (!dest) return cancelledByUser();
     store::Database* connection =
         session_.isOpen() && store::sameFile(session_.currentFile(), source) ? session_.db() : nullptr;
-    if (Status st = store::copyDataFile(source, *dest, connection); !st) {
-        p.inform(kTitle, st.message(), Severity::Error);
-        return "";
-    }
+    if (Status st = store::copyDataFile(source, *dest, connection); !st) return refuse(st.message(), Severity::Error);
     // The copy follows the current file: entry 0 stays what is open.
     session_.recentFiles.putFirst(*dest);
     if (!session_.currentFile().empty() && store::fileExists(session_.currentFile()))

@@ -59,16 +59,21 @@ public:
     // The recent files, entry 0 first, each with whether it exists on disk.
     std::vector<FileEntry> entries() const;
 
-    // "新建(&N)": a new, empty data file; its path, or "" when cancelled.
-    std::string newFile();
+    // The commands below return their outcome for the caller to show: a refusal
+    // with its message and severity (none when the user cancelled a question).
+
+    // "新建(&N)": a new, empty data file (Session::createNewDataFile); its path.
+    Result<std::string> newFile();
 
     // "浏览(&O)..." and "打开": asks for a data file; the emergency file is refused
-    // with `emergencyRefusal`. The chosen path, or "".
-    std::string chooseDataFile(const std::string& emergencyRefusal);
+    // with `emergencyRefusal` (a warning). The chosen path.
+    Result<std::string> chooseDataFile(const std::string& emergencyRefusal);
 
     // "复制(&C)": a consistent copy of `source` under a new name in its folder,
-    // added to the recent files. Its path, or "" (nothing selected: "请先选择要复制的文件").
-    std::string copyFile(const std::string& source);
+    // added to the recent files; its path. Refused when nothing is selected
+    // ("请先选择要复制的文件", information) or `source` is missing (a warning); a
+    // failed copy is an error.
+    Result<std::string> copyFile(const std::string& source);
 
     // "清除文件列表(&D)": asks, then empties the list (no file is deleted).
     bool clearList();

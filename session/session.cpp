@@ -330,16 +330,16 @@ void Session::forgetFile() {
 }
 
 Status Session::canModify() const {
-    if (user.type == UserType::Viewer) return refuse(kViewerRefusal);
+    if (user.type == UserType::Viewer) return refuse(kViewerRefusal, Severity::Information);
     return Status::ok();
 }
 
 Status Session::canUseBackups() const {
-    if (user.type == UserType::Viewer) return refuse(kViewerBackupRefusal);
+    if (user.type == UserType::Viewer) return refuse(kViewerBackupRefusal, Severity::Information);
     return Status::ok();
 }
 
-bool Session::clearStep(int step) {
+Status Session::clearStep(int step) {
     struct ClearCommand {
         int step;
         store::ClearKind kind;
@@ -360,29 +360,24 @@ bool Session::clearStep(int step) {
     const ClearCommand* cmd = nullptr;
     for (const auto& c : commands)
         if (c.step == step) cmd = &c;
-    if (!cmd || !db_) return false;
-    if (!showIfRefused(prompter_, canModify())) return false;
-    if (!prompter_.askYesNo("清除数据", cmd->firstQuestion)) return false;
+    if (!cmd || !db_) return cancelledByUser();
+    KARVELA_TRY(canModify());
+    if (!prompter_.askYesNo("清除数据", cmd->firstQuestion)) return cancelledByUser();
     if (step == 6) {
-        if (!prompter_.askYesNo("清空课程表", cmd->secondQuestion)) return false;
+        if (!prompter_.askYesNo("清空课程表", cmd->secondQuestion)) return cancelledByUser();
     } else if (home.HasDays) {
-        if (!prompter_.askYesNo("请慎重", cmd->secondQuestion)) return false;
+        if (!prompter_.askYesNo("请慎重", cmd->secondQuestion)) return cancelledByUser();
     }
-    if (Status st = store::clearData(*db_, cmd->kind); !st) {
-        prompter_.inform(kInfoTitle, st.message(), Severity::Error);
-        return false;
-    }
+    if (Status st = store::clearData(*db_, cmd->kind); !st) return refuse(st.message(), Severity::Error);
     try {
         LoadMain();
     } catch (const std::exception& e) {
-        prompter_.inform(kInfoTitle, e.what(), Severity::Error);
-        return false;
+        return refuse(e.what(), Severity::Error);
     }
-    prompter_.inform(kInfoTitle, "清除完成。");
-    return true;
+    return Status::ok();
 }
 
-std::string Session::createNewDataFile() {
+Result<std::string> Session::createNewDataFile() {
     // The source: the first recent file that exists, else "db.dat".
     std::string source;
     for (const auto& f : recentFiles.entries())
@@ -392,19 +387,14 @@ std::string Session::createNewDataFile() {
         }
     if (source.empty() && store::fileExists(store::joinPath(homeDir_, "db.dat")))
         source = store::joinPath(homeDir_, "db.dat");
-    if (source.empty()) {
-        prompter_.warn(kInfoTitle, "未找到有效的数据文件再新建数据，建议重新安装Karvela。");
-        return "";
-    }
+    if (source.empty()) return refuse("未找到有效的数据文件再新建数据，建议重新安装Karvela。");
     auto chosen = askNewDataFileName(prompter_, homeDir_, "新建数据");
-    if (!chosen) return "";
+    if (!chosen) return cancelledByUser();
     const std::string path = *chosen;
     // A consistent copy of the source, emptied of the school's own data.
     Database* sourceConnection = (db_ && source == currentFile_) ? db_.get() : nullptr;
-    if (Status st = store::createEmptyDataFileFrom(source, path, sourceConnection); !st) {
-        prompter_.inform(kInfoTitle, st.message(), Severity::Error);
-        return "";
-    }
+    if (Status st = store::createEmptyDataFileFrom(source, path, sourceConnection); !st)
+        return refuse(st.message(), Severity::Error);
     recentFiles.putFirst(path);
     // The current file stays first: the new one follows it until it is opened.
     if (!currentFile_.empty()) recentFiles.putFirst(currentFile_);

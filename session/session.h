@@ -137,13 +137,17 @@ public:
     Status canUseBackups() const;
 
     // The clear commands of the home page (1, 2, 3, 4 and 6), with their questions.
-    // True when the data were cleared.
-    bool clearStep(int step);
+    // Ok when the data were cleared (the caller says kCleared); viewers are
+    // refused; a question answered "no" (or an unknown step, or no open file) is
+    // a cancel; a database failure is an error.
+    Status clearStep(int step);
 
     // Creates a new, empty data file from the current one (or "db.dat"), asking
-    // for its name; returns its path, or "" when cancelled or refused. The file's
-    // relations empty everything that depends on what the new file clears.
-    std::string createNewDataFile();
+    // for its name; returns its path. Refused (a warning) when there is no file
+    // to start from, cancelled with the name question, an error when the file
+    // could not be written. The file's relations empty everything that depends
+    // on what the new file clears.
+    Result<std::string> createNewDataFile();
 
     // ---- shared state -------------------------------------------------------
     HomeState home;
@@ -200,6 +204,7 @@ private:
 // transition that changes nothing is not listed).
 bool transitionAllowed(SessionState from, SessionState to);
 
+inline constexpr const char* kCleared = "清除完成。";
 inline constexpr const char* kViewerRefusal = "以“浏览者”身份登陆时不能修改数据。";
 inline constexpr const char* kViewerBackupRefusal = "以“浏览者”身份登陆时不能使用备份数据的功能。";
 

@@ -8,8 +8,6 @@
 namespace karvela::session {
 
 namespace {
-constexpr const char* kTitle = "提示";
-
 struct Wipe {
     std::string& a;
     std::string& b;
@@ -23,63 +21,47 @@ struct Wipe {
 }  // namespace
 
 Status UserCommands::canSwitchUser() {
-    if (!session_.isOpen()) return refuse("没有打开的数据文件。");
+    if (!session_.isOpen()) return refuse("没有打开的数据文件。", Severity::Information);
     int users = 0;
     try {
         users = store::UserStore(*session_.db()).count();
     } catch (const store::DatabaseError&) {
     }
-    if (users < 2) return refuse("未发现有其它用户，无需切换。");
+    if (users < 2) return refuse("未发现有其它用户，无需切换。", Severity::Information);
     return Status::ok();
 }
 
-bool UserCommands::changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated) {
+Status UserCommands::changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated) {
     Wipe wipe{newPassword, repeated, &oldPassword};
-    Prompter& p = session_.prompter();
-    if (!session_.isOpen()) return false;
+    if (!session_.isOpen()) return cancelledByUser();
     try {
         store::UserStore users(*session_.db());
         // The implicit default user has the empty password and no row yet.
         const bool implicitDefault = users.count() == 0;
         const bool oldMatches = implicitDefault ? oldPassword.empty() : users.verify(session_.user.id, oldPassword);
-        if (!oldMatches) {
-            p.warn(kTitle, "原始密码错误。");
-            return false;
-        }
-        if (newPassword != repeated) {
-            p.warn(kTitle, "再输入的新密码不相符。");
-            return false;
-        }
+        if (!oldMatches) return refuse("原始密码错误。");
+        if (newPassword != repeated) return refuse("再输入的新密码不相符。");
         Status st = implicitDefault ? users.add(kDefaultUserName, newPassword, store::UserStore::kOperator)
                                     : users.setPassword(session_.user.id, newPassword);
-        if (!st) {
-            p.inform(kTitle, st.message(), Severity::Error);
-            return false;
-        }
+        if (!st) return refuse(st.message(), Severity::Error);
         if (implicitDefault) {
             session_.user.id = 1;
             session_.userCount = 1;
         }
     } catch (const store::DatabaseError& e) {
-        p.inform(kTitle, e.what(), Severity::Error);
-        return false;
+        return refuse(e.what(), Severity::Error);
     }
-    p.inform(kTitle, "密码修改完成");
-    return true;
+    return Status::ok();
 }
 
-bool UserCommands::createUser(const std::string& name, std::string& password, std::string& repeated, UserType type) {
+Status UserCommands::createUser(const std::string& name, std::string& password, std::string& repeated,
+                                UserType type) {
     Wipe wipe{password, repeated};
-    Prompter& p = session_.prompter();
-    if (!session_.isOpen() || !showIfRefused(p, session_.canModify(), kTitle)) return false;
-    if (Status named = store::UserStore::checkName(name); !named) {
-        p.warn(kTitle, named.message());
-        return false;
-    }
-    if (password != repeated) {
-        p.warn(kTitle, "再输入的密码与第一次输入的密码不相同。");
-        return false;
-    }
+    if (!session_.isOpen()) return cancelledByUser();
+    KARVELA_TRY(mayCreateUser());
+    if (name.empty()) return refuse("用户名未填写");
+    KARVELA_TRY(store::UserStore::checkName(name));
+    if (password != repeated) return refuse("再输入的密码与第一次输入的密码不相同。");
     try {
         store::UserStore users(*session_.db());
         // Renumbering keeps the table order, so the logged-in user's new id is its
@@ -90,42 +72,28 @@ bool UserCommands::createUser(const std::string& name, std::string& password, st
             if (before[i].id == session_.user.id) position = static_cast<int>(i);
         Status st = users.add(name, password, type == UserType::Viewer ? store::UserStore::kViewer
                                                                        : store::UserStore::kOperator);
-        if (!st) {
-            p.inform(kTitle, st.message(), Severity::Error);
-            return false;
-        }
+        if (!st) return refuse(st.message(), Severity::Error);
         session_.userCount = users.count();
         if (position >= 0) session_.user.id = position + 1;
     } catch (const store::DatabaseError& e) {
-        p.inform(kTitle, e.what(), Severity::Error);
-        return false;
+        return refuse(e.what(), Severity::Error);
     }
-    p.inform(kTitle, "新建用户完成");
-    return true;
+    return Status::ok();
 }
 
-bool UserCommands::deleteCurrentUser() {
+Status UserCommands::deleteCurrentUser() {
     Prompter& p = session_.prompter();
-    if (!session_.isOpen()) return false;
+    if (!session_.isOpen()) return cancelledByUser();
     try {
         store::UserStore users(*session_.db());
-        if (users.count() < 2) {
-            p.inform(kTitle, "这是唯一的用户，不能再删除了。");
-            return false;
-        }
-        if (!p.askOkCancel("删除用户", "确认要删除该用户吗？")) return false;
-        if (Status st = users.remove(session_.user.id); !st) {
-            p.inform(kTitle, st.message(), Severity::Error);
-            return false;
-        }
+        if (users.count() < 2) return refuse("这是唯一的用户，不能再删除了。", Severity::Information);
+        if (!p.askOkCancel("删除用户", "确认要删除该用户吗？")) return cancelledByUser();
+        if (Status st = users.remove(session_.user.id); !st) return refuse(st.message(), Severity::Error);
         session_.userCount = users.count();
     } catch (const store::DatabaseError& e) {
-        p.inform(kTitle, e.what(), Severity::Error);
-        return false;
+        return refuse(e.what(), Severity::Error);
     }
-    p.inform(kTitle, "删除完成，重新登录。");
-    return true;
+    return Status::ok();
 }
 
 }  // namespace karvela::session
-

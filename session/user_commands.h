@@ -1,9 +1,9 @@
 // UserCommands: the user menu of the home page ("切换用户", "修改密码",
-// "建立新用户", "删除用户") on the logged-in user of the open file. The checks
-// made before a window opens return the refusal for the caller to show; the
-// commands themselves tell the user their outcome through the Prompter and
-// answer true when they did what was asked. Passwords given to them are wiped
-// before they return.
+// "建立新用户", "删除用户") on the logged-in user of the open file. Each check and
+// command returns its outcome for the caller to show: a refusal with its message
+// and severity (none when the user cancelled), or ok, after which the caller
+// shows the command's done text (kPasswordChanged, …). Passwords given to them
+// are wiped before they return.
 #pragma once
 
 #include <string>
@@ -11,6 +11,10 @@
 #include "session/session.h"
 
 namespace karvela::session {
+
+inline constexpr const char* kPasswordChanged = "密码修改完成";
+inline constexpr const char* kUserCreated = "新建用户完成";
+inline constexpr const char* kUserDeleted = "删除完成，重新登录。";
 
 class UserCommands {
 public:
@@ -21,19 +25,22 @@ public:
     Status canSwitchUser();
 
     // "修改密码": `oldPassword` must be the logged-in user's password ("原始密码错误。")
-    // and the two new entries must match ("再输入的新密码不相符。"). The default
-    // user of a file without users gets a "默认用户" row holding the new password.
-    bool changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated);
+    // and the two new entries must match ("再输入的新密码不相符。"), both warnings.
+    // The default user of a file without users gets a "默认用户" row holding the
+    // new password. A database failure is an error; nothing to show without a file.
+    Status changePassword(std::string& oldPassword, std::string& newPassword, std::string& repeated);
 
     // "建立新用户": viewers are refused before the window opens.
     Status mayCreateUser() const { return session_.canModify(); }
-    // Appends a user: name required ("用户名未填写"), the passwords must match
-    // ("再输入的密码与第一次输入的密码不相同。"); "新建用户完成".
-    bool createUser(const std::string& name, std::string& password, std::string& repeated, UserType type);
+    // Appends a user: viewers are refused (mayCreateUser), the name is required
+    // ("用户名未填写"), the passwords must match ("再输入的密码与第一次输入的密码不相
+    // 同。"). A database failure is an error. Done: kUserCreated.
+    Status createUser(const std::string& name, std::string& password, std::string& repeated, UserType type);
 
-    // "删除用户": refused for the only user, asks, deletes the logged-in user and
-    // says "删除完成，重新登录。"; true when the caller must show the login window.
-    bool deleteCurrentUser();
+    // "删除用户": refused for the only user ("这是唯一的用户，不能再删除了。", as
+    // information), asks, deletes the logged-in user. Ok when it was deleted: the
+    // caller says kUserDeleted and shows the login window.
+    Status deleteCurrentUser();
 
 private:
     Session& session_;

@@ -9,6 +9,7 @@
 #include "common/text.h"
 #include "model/editors/combined_class_repair.h"
 #include "store/database.h"
+#include "store/school_rows.h"
 
 namespace karvela::model {
 
@@ -481,7 +482,7 @@ bool ClassEditor::writeTo(store::Database& db) const {
                 db.exec("UPDATE jibd SET jiid=?1, jiname=?2 WHERE jiid=?3", -it->second.first, it->second.second, jiid);
             }
         }
-        for (const auto& [id, g] : newGrades) db.exec("INSERT INTO jibd(jiid, jiname) VALUES(?1, ?2)", -id, g->name);
+        for (const auto& [id, g] : newGrades) store::insertGrade(db, -id, g->name);
     }
 
     // Classes: those no longer listed are deleted with everything that depends on
@@ -507,8 +508,7 @@ bool ClassEditor::writeTo(store::Database& db) const {
     const int64_t firstGudinId = db.queryInt("SELECT max(gudinid) FROM gudinbd");
     int added = 0;
     for (const ClassPlan& plan : newClasses) {
-        db.exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", -plan.finalId, plan.item->name,
-                -plan.gradeId);
+        store::insertClass(db, -plan.finalId, plan.item->name, -plan.gradeId);
         ++added;
         auto source = lastKeptOfGrade.find(plan.gradeId);
         if (source == lastKeptOfGrade.end()) continue;

@@ -12,6 +12,7 @@
 #include "model/school_loader.h"
 #include "model/school_model.h"
 #include "store/database.h"
+#include "store/school_rows.h"
 
 namespace karvela::model {
 
@@ -689,8 +690,7 @@ bool SubjectEditor::writeTo(store::Database& db) const {
     const bool hasTimetable = db.rowCount("kechenbd") > 0;
 
     // The room setting.
-    db.exec("DELETE FROM setting WHERE setName=?1", "场室");
-    db.exec("INSERT INTO setting(setName, setVar) VALUES(?1, ?2)", "场室", useRooms_ ? "显示" : "不显示");
+    store::writeSetting(db, "场室", useRooms_ ? "显示" : "不显示");
     db.exec("DELETE FROM kemujieshu");
     db.exec("DELETE FROM teshuke");
 
@@ -719,29 +719,23 @@ bool SubjectEditor::writeTo(store::Database& db) const {
     }
     for (const auto& row : rows_) {
         if (!row.isNew) continue;
-        db.exec(
-            "INSERT INTO kemubd(kemuid, kemuname, kemuname2, maxjie, lianpai, roomid, kemuqz, jdyz)"
-            " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 10, ?7)",
-            row.id, row.name, row.shortName, useRooms_ ? 0 : row.maxJie, row.lianpai, useRooms_ ? row.roomId : 0,
-            row.jdyz ? 1 : 0);
+        store::insertSubject(db, {.kemuid = row.id,
+                                  .kemuname = row.name,
+                                  .kemuname2 = row.shortName,
+                                  .maxjie = useRooms_ ? 0 : row.maxJie,
+                                  .lianpai = row.lianpai,
+                                  .roomid = useRooms_ ? row.roomId : 0,
+                                  .jdyz = row.jdyz});
     }
 
     // Weekly periods.
-    {
-        auto insert = db.prepare("INSERT INTO kemujieshu(kemuid, banid, jieshu) VALUES(?1, ?2, ?3)");
-        for (const auto& row : rows_)
-            for (int b = 1; b <= classes; ++b) {
-                if (row.periods[b] <= 0) continue;
-                insert.bindAll(row.id, b, row.periods[b]).run();
-                insert.reset();
-            }
-    }
+    for (const auto& row : rows_)
+        for (int b = 1; b <= classes; ++b)
+            if (row.periods[b] > 0) store::insertWeeklyPeriods(db, row.id, b, row.periods[b]);
 
     // Preferences: a level every class shares is stored once for the whole school
     // (banid NULL); any other level per class.
     if (classes > 0) {
-        auto insert =
-            db.prepare("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)");
         for (const auto& row : rows_)
             for (int d = 1; d <= 7; ++d) {
                 const int weekday = m.DayToWeek[d];
@@ -752,15 +746,13 @@ bool SubjectEditor::writeTo(store::Database& db) const {
                     for (int b = 2; b <= classes && same; ++b) same = row.teshu(b, d, p) == first;
                     if (same) {
                         if (first == 0) continue;
-                        insert.bindAll(row.id, store::Null{}, weekday, p, static_cast<int>(first)).run();
-                        insert.reset();
+                        store::insertSubjectPreference(db, row.id, std::nullopt, weekday, p, first);
                         continue;
                     }
                     for (int b = 1; b <= classes; ++b) {
                         const uint8_t level = row.teshu(b, d, p);
                         if (level == 0) continue;
-                        insert.bindAll(row.id, b, weekday, p, static_cast<int>(level)).run();
-                        insert.reset();
+                        store::insertSubjectPreference(db, row.id, b, weekday, p, level);
                     }
                 }
             }

@@ -2,7 +2,6 @@
 
 #include <algorithm>
 
-#include "common/prompter.h"
 #include "common/text.h"
 #include "model/editors/editor_save.h"
 #include "store/database.h"
@@ -32,18 +31,15 @@ int SubjectWeights::toTenths(const std::string& weight) {
     return value * 10 + (frac.empty() ? 0 : frac[0] - '0');
 }
 
-bool SubjectWeights::store(store::Database& db, Prompter& prompter, const std::vector<SubjectWeight>& weights) {
+Status SubjectWeights::store(store::Database& db, const std::vector<SubjectWeight>& weights) {
     for (const auto& w : weights)
-        if (toTenths(w.weight) < 0) {
-            prompter.inform(kMessageTitle, "请将“权重”请录为数值（" + w.name + "）", Severity::Warning);
-            return false;
-        }
+        if (toTenths(w.weight) < 0) return refuse("请将“权重”请录为数值（" + w.name + "）");
     const Status saved = saveInTransaction(db, [&] {
         for (const auto& w : weights)
             db.exec("UPDATE kemubd SET kemuqz=?1 WHERE kemuid=?2", toTenths(w.weight), w.kemuid);
     });
-    if (!saved) prompter.inform(kMessageTitle, saved.message(), Severity::Error);
-    return saved.isOk();
+    if (!saved) return refuse(saved.message(), Severity::Error);
+    return Status::ok();
 }
 
 }  // namespace karvela::model

@@ -6,9 +6,8 @@
 #include <string>
 #include <vector>
 
-namespace karvela {
-class Prompter;
-}
+#include "common/result.h"
+
 namespace karvela::store {
 class Database;
 }
@@ -29,10 +28,10 @@ public:
     // Weight text to tenths, rounded down; -1 when it is not a plain decimal number.
     static int toTenths(const std::string& weight);
 
-    // Checks every weight first: a non-numeric one shows "请将“权重”请录为数值（subject）"
-    // and nothing is stored. Then stores all of them in one transaction (a failure
-    // is shown). True when stored.
-    static bool store(store::Database& db, Prompter& prompter, const std::vector<SubjectWeight>& weights);
+    // Checks every weight first: a non-numeric one is refused with
+    // "请将“权重”请录为数值（subject）" (a warning) and nothing is stored. Then stores
+    // all of them in one transaction; a failure is refused as an error.
+    static Status store(store::Database& db, const std::vector<SubjectWeight>& weights);
 };
 
 }  // namespace karvela::model

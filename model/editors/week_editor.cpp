@@ -8,6 +8,7 @@
 #include "common/text.h"
 #include "model/school_model.h"
 #include "store/database.h"
+#include "store/school_rows.h"
 
 namespace karvela::model {
 
@@ -437,7 +438,7 @@ void WeekEditor::writeTo(store::Database& db) const {
     }
     for (int w = 1; w <= 7; ++w) {
         if (DaySel[w] && !stored[w])
-            db.exec("INSERT INTO daybd(dayid, dayname) VALUES(?1, ?2)", w, kWeekdayCaption[w]);
+            store::insertDay(db, w, kWeekdayCaption[w]);
         else if (!DaySel[w] && stored[w])
             db.exec("DELETE FROM daybd WHERE dayid=?1", w);
     }
@@ -445,8 +446,6 @@ void WeekEditor::writeTo(store::Database& db) const {
     // 2. Fixed free periods of the checked days, every period 1..27.
     db.exec("DELETE FROM gudinbd");
     {
-        auto insert =
-            db.prepare("INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban) VALUES(?1, ?2, ?3, ?4, ?5)");
         int running = 0;
         for (const auto& g : grades_)
             for (int c : g.classes)
@@ -455,8 +454,11 @@ void WeekEditor::writeTo(store::Database& db) const {
                     for (int p = 1; p <= kMaxPeriodNumber; ++p) {
                         const std::string& text = GudinEdit[c][w][p];
                         if (text.empty()) continue;
-                        insert.bindAll(++running, text, w, p, classes_[c].banid).run();
-                        insert.reset();
+                        store::insertFixedFree(db, {.gudinid = ++running,
+                                                    .gudinname = text,
+                                                    .theday = w,
+                                                    .thejie = p,
+                                                    .theban = classes_[c].banid});
                     }
                 }
     }
@@ -474,13 +476,11 @@ void WeekEditor::writeTo(store::Database& db) const {
     for (int n = 0; n <= kMaxPeriodNumber; ++n) {
         const std::string name = JieName[n] == defaultPeriodName(n) ? std::string() : JieName[n];
         if (TimeStr[n].empty() && name.empty()) continue;
-        db.exec("INSERT INTO timebd(jieid, jietime, JieName) VALUES(?1, ?2, ?3)", n, normaliseClockTime(TimeStr[n]),
-                name);
+        store::insertPeriodTime(db, n, normaliseClockTime(TimeStr[n]), name);
     }
 
     // 5. Period counts.
-    db.exec("DELETE FROM jieshu");
-    db.exec("INSERT INTO jieshu(mor, aft, nig) VALUES(?1, ?2, ?3)", counts_[1], counts_[2], counts_[3]);
+    store::writePeriodCounts(db, counts_[1], counts_[2], counts_[3]);
 
     // 6. Lessons and preferences beyond the new day length go; fixed free labels stay.
     const int total = periodsPerDay();
@@ -489,8 +489,7 @@ void WeekEditor::writeTo(store::Database& db) const {
     db.exec("DELETE FROM teshuke WHERE thejie>?1", total);
 
     // 7. The timetable layout.
-    db.exec("DELETE FROM setting WHERE setName=?1", "课表显示");
-    db.exec("INSERT INTO setting(setName, setVar) VALUES(?1, ?2)", "课表显示", daysAsRows_ ? "日行" : "日列");
+    store::writeSetting(db, "课表显示", daysAsRows_ ? "日行" : "日列");
 }
 
 SaveOutcome WeekEditor::save(store::Database& db, SchoolModel& model) {

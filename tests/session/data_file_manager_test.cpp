@@ -165,12 +165,15 @@ TEST(DataFileManager, FileListCommands) {
     f.session.recentFiles.putFirst(a);
     ASSERT_FALSE(f.session.loadDataFile(a).empty());
 
-    EXPECT_EQ(f.files.copyFile(""), "");
-    EXPECT_EQ(f.prompter.last(), "请先选择要复制的文件");
+    const Result<std::string> nothingSelected = f.files.copyFile("");
+    EXPECT_FALSE(nothingSelected);
+    EXPECT_EQ(nothingSelected.message(), "请先选择要复制的文件");
 
     // The copy of the open file: same folder, name rules of a new file, listed after it.
     f.prompter.answerText("a/b").answerText("b").answerText("a2");
-    EXPECT_EQ(f.files.copyFile(a), f.home.path("a2.kvx"));
+    const Result<std::string> copied = f.files.copyFile(a);
+    ASSERT_TRUE(copied) << copied.message();
+    EXPECT_EQ(*copied, f.home.path("a2.kvx"));
     EXPECT_TRUE(f.prompter.saw("文件名是不能包含“/ \\ ? * : \" < > |”这些符号的"));
     EXPECT_TRUE(f.prompter.saw("该文件名已存在"));
     EXPECT_EQ(f.session.recentFiles.entries(), (std::vector<std::string>{a, f.home.path("a2.kvx"), b}));
@@ -200,11 +203,14 @@ TEST(DataFileManager, TheEmergencyFileIsRefused) {
     const std::string emergency = f.home.path(kEmergencyFileName);
     for (const char* refusal : {kEmergencyRefusalLogin, kEmergencyRefusalOpen}) {
         f.prompter.answerFile(emergency);
-        EXPECT_EQ(f.files.chooseDataFile(refusal), "");
-        EXPECT_EQ(f.prompter.last(), refusal);
+        const Result<std::string> chosen = f.files.chooseDataFile(refusal);
+        EXPECT_FALSE(chosen);
+        EXPECT_EQ(chosen.message(), refusal);
     }
     f.prompter.answerFile(f.home.path("other.kvx"));
-    EXPECT_EQ(f.files.chooseDataFile(kEmergencyRefusalOpen), f.home.path("other.kvx"));
+    const Result<std::string> chosen = f.files.chooseDataFile(kEmergencyRefusalOpen);
+    ASSERT_TRUE(chosen);
+    EXPECT_EQ(*chosen, f.home.path("other.kvx"));
 }
 
 }  // namespace

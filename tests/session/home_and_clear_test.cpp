@@ -80,8 +80,9 @@ protected:
 TEST_F(ClearTest, ClearingClassesWithoutDaysAsksOnceAndEmptiesWhatHangsOnThem) {
     open(false);
     prompter.answer(Button::Yes);
-    EXPECT_TRUE(session->clearStep(1));
-    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"确认要清除班级数据吗？", "清除完成。"}));
+    const Status cleared = session->clearStep(1);
+    EXPECT_TRUE(cleared) << cleared.message();
+    EXPECT_EQ(prompter.texts(), (std::vector<std::string>{"确认要清除班级数据吗？"}));
     for (const char* t : {"jibd", "banbd", "kemujieshu", "renkebd", "teshuke"}) EXPECT_EQ(rows(t), 0) << t;
     EXPECT_EQ(rows("kemubd"), 1);
     EXPECT_EQ(rows("teabd"), 1);
@@ -92,7 +93,8 @@ TEST_F(ClearTest, WithDaysASecondQuestionGuardsEveryClear) {
     open(true);
     // "No" to the second question changes nothing.
     prompter.answer(Button::Yes).answer(Button::No);
-    EXPECT_FALSE(session->clearStep(3));
+    const Status declined = session->clearStep(3);
+    EXPECT_TRUE(declined.cancelled());
     EXPECT_EQ(prompter.records().back().title, "请慎重");
     EXPECT_EQ(rows("kemubd"), 1);
     // Clear 2 keeps the days and the periods per half-day.
@@ -107,7 +109,7 @@ TEST_F(ClearTest, WithDaysASecondQuestionGuardsEveryClear) {
     prompter.answer(Button::Yes).answer(Button::Yes);
     EXPECT_TRUE(session->clearStep(4));
     EXPECT_EQ(rows("teabd") + rows("renkebd") + rows("kechenbd"), 0);
-    EXPECT_EQ(prompter.last(), "清除完成。");
+    EXPECT_EQ(prompter.records().back().title, "请慎重");
 }
 
 TEST_F(ClearTest, EmptyingTheTimetableUnlocksAndAlwaysAsksTwice) {
@@ -127,8 +129,11 @@ TEST_F(ClearTest, EmptyingTheTimetableUnlocksAndAlwaysAsksTwice) {
 TEST_F(ClearTest, AViewerCannotClear) {
     open(true);
     session->user.type = UserType::Viewer;
-    EXPECT_FALSE(session->clearStep(1));
-    EXPECT_EQ(prompter.texts(), std::vector<std::string>{kViewerRefusal});
+    const Status refused = session->clearStep(1);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message(), kViewerRefusal);
+    EXPECT_EQ(refused.severity(), Severity::Information);
+    EXPECT_TRUE(prompter.texts().empty());
     EXPECT_EQ(rows("banbd"), 2);
 }
 
@@ -147,7 +152,9 @@ TEST(NewDataFile, EmptiesTheSchoolButKeepsSettingsAndTemporaryTimetableHeaders) 
     Session s(p, home.dir());
     ASSERT_EQ(s.loadDataFile(f), f);
     p.answerText("a/b").answerText("school").answerText("新学期");
-    const std::string made = s.createNewDataFile();
+    const Result<std::string> created = s.createNewDataFile();
+    ASSERT_TRUE(created) << created.message();
+    const std::string made = *created;
     EXPECT_EQ(made, home.path("新学期.kvx"));
     EXPECT_EQ(p.texts(), (std::vector<std::string>{"请输入新的名称:",
                                                    "文件名是不能包含“/ \\ ? * : \" < > |”这些符号的",
@@ -175,8 +182,11 @@ TEST(NewDataFile, WithoutAnySourceItRefuses) {
     TempHome home;
     ScriptedPrompter p;
     Session s(p, home.dir());
-    EXPECT_EQ(s.createNewDataFile(), "");
-    EXPECT_EQ(p.texts(), std::vector<std::string>{"未找到有效的数据文件再新建数据，建议重新安装Karvela。"});
+    const Result<std::string> created = s.createNewDataFile();
+    EXPECT_FALSE(created);
+    EXPECT_EQ(created.message(), "未找到有效的数据文件再新建数据，建议重新安装Karvela。");
+    EXPECT_EQ(created.severity(), Severity::Warning);
+    EXPECT_TRUE(p.texts().empty());
 }
 
 }  // namespace

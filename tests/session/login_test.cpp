@@ -135,14 +135,16 @@ TEST(UserCommands, ChangePassword) {
     } cases[] = {
         {"b", "neu", "neu", "原始密码错误。", false},
         {"alt", "neu", "neu ", "再输入的新密码不相符。", false},
-        {"alt", "neu", "neu", "密码修改完成", true},
+        {"alt", "neu", "neu", "", true},
         {"alt", "x", "x", "原始密码错误。", false},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(commands.changePassword(c.old, c.fresh, c.repeated), c.done) << c.message;
-        EXPECT_EQ(prompter.last(), c.message);
+        const Status changed = commands.changePassword(c.old, c.fresh, c.repeated);
+        EXPECT_EQ(changed.isOk(), c.done) << c.message;
+        EXPECT_EQ(changed.message(), c.message);
         EXPECT_TRUE(c.old.empty() && c.fresh.empty() && c.repeated.empty());
     }
+    EXPECT_TRUE(prompter.records().empty());
     store::UserStore users(*session.db());
     EXPECT_TRUE(users.verify(1, "neu"));
     EXPECT_TRUE(users.verify(2, "b"));
@@ -183,12 +185,14 @@ TEST(UserCommands, CreateUser) {
     } cases[] = {
         {"", "a", "a", "用户名未填写", false},
         {"丁", "a", "b", "再输入的密码与第一次输入的密码不相同。", false},
-        {"丁", "a", "a", "新建用户完成", true},
+        {"丁", "a", "a", "", true},
     };
     for (auto& c : cases) {
-        EXPECT_EQ(commands.createUser(c.name, c.password, c.repeated, UserType::Viewer), c.done);
-        EXPECT_EQ(prompter.last(), c.message);
+        const Status created = commands.createUser(c.name, c.password, c.repeated, UserType::Viewer);
+        EXPECT_EQ(created.isOk(), c.done);
+        EXPECT_EQ(created.message(), c.message);
     }
+    EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(session.userCount, 3);
     EXPECT_EQ(session.user.id, 2);
     const auto rows = store::UserStore(*session.db()).list();
@@ -199,7 +203,7 @@ TEST(UserCommands, CreateUser) {
     session.user.type = UserType::Viewer;
     EXPECT_EQ(commands.mayCreateUser().message(), kViewerRefusal);
     std::string a = "x", b = "x";
-    EXPECT_FALSE(commands.createUser("戊", a, b, UserType::Operator));
+    EXPECT_EQ(commands.createUser("戊", a, b, UserType::Operator).message(), kViewerRefusal);
     EXPECT_EQ(store::UserStore(*session.db()).count(), 3);
 }
 
@@ -211,11 +215,11 @@ TEST(UserCommands, DeletingStopsAtTheLastUser) {
     UserCommands commands(session);
     session.user = {2, "乙", UserType::Viewer};
     prompter.answer(Button::Cancel);
-    EXPECT_FALSE(commands.deleteCurrentUser());
+    EXPECT_TRUE(commands.deleteCurrentUser().cancelled());
     EXPECT_EQ(store::UserStore(*session.db()).count(), 3);
     prompter.answer(Button::Ok);
     EXPECT_TRUE(commands.deleteCurrentUser());
-    EXPECT_EQ(prompter.last(), "删除完成，重新登录。");
+    EXPECT_EQ(prompter.last(), "确认要删除该用户吗？");
     session.user = {1, "甲", UserType::Operator};
     prompter.answer(Button::Ok);
     EXPECT_TRUE(commands.deleteCurrentUser());
@@ -224,8 +228,12 @@ TEST(UserCommands, DeletingStopsAtTheLastUser) {
     ASSERT_EQ(left.size(), 1u);
     EXPECT_EQ(left[0].name, "丙");
     session.user = {3, "丙", UserType::Operator};
-    EXPECT_FALSE(commands.deleteCurrentUser());
-    EXPECT_EQ(prompter.last(), "这是唯一的用户，不能再删除了。");
+    prompter.clear();
+    const Status onlyUser = commands.deleteCurrentUser();
+    EXPECT_FALSE(onlyUser);
+    EXPECT_EQ(onlyUser.message(), "这是唯一的用户，不能再删除了。");
+    EXPECT_EQ(onlyUser.severity(), Severity::Information);
+    EXPECT_TRUE(prompter.records().empty());
     EXPECT_EQ(prompter.unscripted(), 0);
 }
 

@@ -4,6 +4,7 @@
 
 #include "store/data_file.h"
 #include "store/password_hash.h"
+#include "store/school_rows.h"
 
 namespace karvela::test {
 
@@ -25,63 +26,63 @@ SchoolBuilder::~SchoolBuilder() {
 
 SchoolBuilder& SchoolBuilder::weekdays(const std::vector<int>& days) {
     static const char* names[] = {"", "星期一", "星期二", "星期三", "星期四", "星期五", "星期六", "星期日"};
-    for (int d : days) db_->exec("INSERT INTO daybd(dayid, dayname) VALUES(?1, ?2)", d, names[d]);
+    for (int d : days) store::insertDay(*db_, d, names[d]);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::periods(int mor, int aft, int nig) {
-    db_->exec("DELETE FROM jieshu");
-    db_->exec("INSERT INTO jieshu(mor, aft, nig) VALUES(?1, ?2, ?3)", mor, aft, nig);
+    store::writePeriodCounts(*db_, mor, aft, nig);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::grade(const std::string& name, const std::vector<std::string>& classes) {
     ++grades_;
-    db_->exec("INSERT INTO jibd(jiid, jiname) VALUES(?1, ?2)", grades_, name);
+    store::insertGrade(*db_, grades_, name);
     for (const auto& c : classes) {
         ++classes_;
-        db_->exec("INSERT INTO banbd(banid, banname, jiid, islock) VALUES(?1, ?2, ?3, 0)", classes_, c, grades_);
+        store::insertClass(*db_, classes_, c, grades_);
     }
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::subject(const std::string& name, int tenthsPerClass, const std::string& shortName) {
     ++subjects_;
-    db_->exec(
-        "INSERT INTO kemubd(kemuid, kemuname, kemuname2, maxjie, lianpai, roomid, kemuqz, jdyz)"
-        " VALUES(?1, ?2, ?3, 0, 0, 0, 10, 0)",
-        subjects_, name, shortName);
-    for (int b = 1; b <= classes_; ++b)
-        db_->exec("INSERT INTO kemujieshu(kemuid, banid, jieshu) VALUES(?1, ?2, ?3)", subjects_, b, tenthsPerClass);
+    store::insertSubject(*db_, {.kemuid = subjects_, .kemuname = name, .kemuname2 = shortName});
+    for (int b = 1; b <= classes_; ++b) store::insertWeeklyPeriods(*db_, subjects_, b, tenthsPerClass);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::teacher(const std::string& name, const std::string& shortName) {
     ++teachers_;
-    db_->exec("INSERT INTO teabd(teaid, teaname, teaname2, islock) VALUES(?1, ?2, ?3, 0)", teachers_, name,
-              shortName);
+    store::insertTeacher(*db_, teachers_, name, shortName);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::assign(int teacher, int banid, int kemuid, int tenths, int heban) {
     const int64_t difid = db_->rowCount("renkebd");
-    db_->exec("INSERT INTO renkebd(difid, teaid, banid, keid, jieshu, heban) VALUES(?1, ?2, ?3, ?4, ?5, ?6)", difid,
-              teacher, banid, kemuid, tenths, heban);
+    store::insertAssignment(
+        *db_, {.difid = difid, .teaid = teacher, .banid = banid, .keid = kemuid, .jieshu = tenths, .heban = heban});
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::lesson(int weekday, int period, int banid, int teaid, int kemuid, int ishalf) {
     ++lessons_;
-    db_->exec(
-        "INSERT INTO kechenbd(kechenid, theday, thejie, theban, thetea, theke, teshu, ishalf)"
-        " VALUES(?1, ?2, ?3, ?4, ?5, ?6, 0, ?7)",
-        lessons_, weekday, period, banid, teaid, kemuid, ishalf);
+    store::insertLesson(*db_, {.kechenid = lessons_,
+                               .theday = weekday,
+                               .thejie = period,
+                               .theban = banid,
+                               .thetea = teaid,
+                               .theke = kemuid,
+                               .ishalf = ishalf});
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::fixedFree(int banid, int weekday, int period, const std::string& label) {
-    db_->exec("INSERT INTO gudinbd(gudinid, gudinname, theday, thejie, theban) VALUES(?1, ?2, ?3, ?4, ?5)",
-              db_->rowCount("gudinbd") + 1, label, weekday, period, banid);
+    store::insertFixedFree(*db_, {.gudinid = db_->rowCount("gudinbd") + 1,
+                                  .gudinname = label,
+                                  .theday = weekday,
+                                  .thejie = period,
+                                  .theban = banid});
     return *this;
 }
 
@@ -96,21 +97,19 @@ SchoolBuilder& SchoolBuilder::user(const std::string& name, const std::string& p
 }
 
 SchoolBuilder& SchoolBuilder::subjectPreference(int kemuid, int banid, int weekday, int period, int level) {
-    db_->exec("INSERT INTO teshuke(kemuid, banid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4, ?5)", kemuid,
-              banid == 0 ? std::optional<int64_t>() : std::optional<int64_t>(banid), weekday, period, level);
+    store::insertSubjectPreference(*db_, kemuid, banid == 0 ? std::optional<int64_t>() : std::optional<int64_t>(banid),
+                                   weekday, period, level);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::teacherPreference(int teaid, int weekday, int period, int level) {
-    db_->exec("INSERT INTO teshutea(teaid, theday, thejie, teshu) VALUES(?1, ?2, ?3, ?4)", teaid, weekday, period,
-              level);
+    store::insertTeacherPreference(*db_, teaid, weekday, period, level);
     return *this;
 }
 
 SchoolBuilder& SchoolBuilder::room(const std::string& name, int count, int size) {
     ++rooms_;
-    db_->exec("INSERT INTO roombd(roomid, roomname, roomnum, roomsize) VALUES(?1, ?2, ?3, ?4)", rooms_, name, count,
-              size);
+    store::insertRoom(*db_, rooms_, name, count, size);
     return *this;
 }
 

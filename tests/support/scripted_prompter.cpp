@@ -38,8 +38,8 @@ ScriptedPrompter& ScriptedPrompter::answerFile(std::optional<std::string> path) 
     return *this;
 }
 
-void ScriptedPrompter::inform(const std::string& title, const std::string& text, Severity) {
-    records_.push_back({PromptRecord::Inform, title, text});
+void ScriptedPrompter::inform(const std::string& title, const std::string& text, Severity severity) {
+    records_.push_back({PromptRecord::Inform, title, text, severity});
 }
 
 Button ScriptedPrompter::ask(const std::string& title, const std::string& text, const std::vector<Button>& buttons,

@@ -21,6 +21,7 @@ struct PromptRecord {
     enum Kind { Inform, Ask, AskText, ChooseFile } kind;
     std::string title;
     std::string text;
+    Severity severity = Severity::Information;  // of a message (Inform)
 };
 
 class ScriptedPrompter : public Prompter {

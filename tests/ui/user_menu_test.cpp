@@ -119,6 +119,7 @@ void UserMenuTest::changingThePassword() {
     Started s({{"王老师", "alt", 1}, {"李老师", "li", 1}});
     QVERIFY(s.app);
     std::vector<std::string> seen;
+    std::vector<Severity> severities;
     bool stayedOpen = false;
     test::whenModal([&](QDialog* d) {
         auto set = [&](const char* old, const char* fresh, const char* again) {
@@ -127,6 +128,7 @@ void UserMenuTest::changingThePassword() {
             child<QLineEdit>(*d, "edtNewPass2")->setText(again);
             click(*d, "btnOk");
             seen.push_back(s.prompter->last());
+            severities.push_back(s.prompter->records().back().severity);
         };
         set("li", "neu", "neu");
         set("alt", "neu", "neu2");
@@ -136,6 +138,8 @@ void UserMenuTest::changingThePassword() {
     s.item("mniChangePass")->trigger();
     QVERIFY(stayedOpen);
     QCOMPARE(seen, (std::vector<std::string>{"原始密码错误。", "再输入的新密码不相符。", "密码修改完成"}));
+    // The refusals come back from the command as warnings; the window shows them as such.
+    QCOMPARE(severities, (std::vector<Severity>{Severity::Warning, Severity::Warning, Severity::Information}));
     QVERIFY(s.users().verify(1, "neu"));
     QVERIFY(!s.users().verify(1, "alt"));
     QVERIFY(s.users().verify(2, "li"));

@@ -50,7 +50,7 @@ void SubjectWeightsDialog::store() {
     table_->setCurrentItem(nullptr);  // commits a cell still being edited
     for (int r = 0; r < static_cast<int>(weights_.size()); ++r)
         weights_[r].weight = table_->item(r, 1)->text().toStdString();
-    if (SubjectWeights::store(db_, prompter_, weights_)) accept();
+    if (showIfRefused(prompter_, SubjectWeights::store(db_, weights_))) accept();
 }
 
 }  // namespace karvela::model::ui

@@ -385,12 +385,14 @@ TEST_F(SubjectFixture, WeightsAreStoredInTenthsRoundedDownAndOnlyWhenAllAreNumbe
     weights[0].weight = "1.25";
     weights[1].weight = "一";
     const std::string before = test::dumpTables(db());
-    EXPECT_FALSE(SubjectWeights::store(db(), prompter, weights));
-    EXPECT_EQ(prompter.last(), "请将“权重”请录为数值（数学）");
+    const Status refused = SubjectWeights::store(db(), weights);
+    EXPECT_FALSE(refused);
+    EXPECT_EQ(refused.message(), "请将“权重”请录为数值（数学）");
+    EXPECT_EQ(refused.severity(), Severity::Warning);
     EXPECT_EQ(test::dumpTables(db()), before);
 
     weights[1].weight = "0.8";
-    ASSERT_TRUE(SubjectWeights::store(db(), prompter, weights));
+    ASSERT_TRUE(SubjectWeights::store(db(), weights));
     EXPECT_EQ(column("SELECT kemuqz FROM kemubd ORDER BY kemuid"), (std::vector<std::string>{"12", "8", "15"}));
 }
 
