@@ -9,6 +9,7 @@
 #include "store/data_file.h"
 #include "store/file_lock.h"
 #include "store/file_ops.h"
+#include "session/backups.h"
 
 namespace karvela::cli {
 namespace {
@@ -35,12 +36,13 @@ int runBackup(const Args& args) {
     }
     store::DataFileLock lock;
     if (Status st = lock.acquire(src, store::DataFileLock::Kind::Shared); !st) {
-        std::fprintf(stderr, "%s\n", st.message() == store::kDataFileInUse ? store::kDataFileInUse
-                                                                          : st.message().c_str());
+        std::fprintf(stderr, "%s\n", store::openFailureText(store::causeOfFailure(st.message()), src).c_str());
         return kExitBadInput;
     }
+    // What our killed runs left beside earlier backups goes first.
+    store::removeStaleTemporaryFiles(store::directoryOf(dest));
     if (Status st = store::copyDataFile(src, dest); !st) {
-        std::fprintf(stderr, "备份数据时出错，可能是数据库正打开着。(%s)\n", st.message().c_str());
+        std::fprintf(stderr, "%s\n", session::backupFailureText(st, dest).c_str());
         return kExitFailed;
     }
     std::fprintf(stderr, "备份成功。\n");
