@@ -96,11 +96,14 @@ std::optional<OpenRefusal> inspectDataFileHeader(const std::string& path) {
 std::optional<OpenRefusal> inspectDataFile(const std::string& path) {
     auto refusal = [&](OpenFailure cause) { return OpenRefusal{cause, openFailureText(cause, path)}; };
     if (auto problem = inspectDataFileHeader(path)) return problem;
-    // A journal with content: a writer is at work, or died and its next open
-    // rolls the file back. Until then the file may hold half a save.
-    if (fileSize(path + "-journal") > 0) return refusal(OpenFailure::InUse);
+    // A read-only connection that meets a hot journal (a writer died in the
+    // middle of a save; its next open rolls the file back) cannot roll it back
+    // and says so as a write refused. Until then the file may hold half a save.
+    auto cause = [](const std::string& message) {
+        return contains(message, sqlite3_errstr(SQLITE_READONLY)) ? OpenFailure::InUse : causeOfFailure(message);
+    };
     auto db = Database::open(path, Database::Mode::ReadOnlyAtRest);
-    if (!db) return refusal(causeOfFailure(db.message()));
+    if (!db) return refusal(cause(db.message()));
     try {
         if ((*db)->queryText("PRAGMA quick_check").value_or("") != "ok") return refusal(OpenFailure::Damaged);
         std::size_t present = 0;
@@ -109,7 +112,7 @@ std::optional<OpenRefusal> inspectDataFile(const std::string& path) {
         if (present == 0) return refusal(OpenFailure::NotOurs);
         if (present < baseTables().size()) return refusal(OpenFailure::Damaged);
     } catch (const DatabaseError& e) {
-        return refusal(causeOfFailure(e.what()));
+        return refusal(cause(e.what()));
     }
     return std::nullopt;
 }

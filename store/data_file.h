@@ -78,7 +78,8 @@ OpenFailure causeOfFailure(const std::string& message);
 std::optional<OpenRefusal> inspectDataFileHeader(const std::string& path);
 
 // Checks, without writing anything, that `path` is a sound data file this user
-// can read: readable, one of the two headers, no writer's journal beside it, a
+// can read: readable, one of the two headers, no hot journal beside it (that is
+// "in use": only a writer may roll it back), a
 // database that passes PRAGMA quick_check and holds every base table. Nothing
 // when it is; otherwise the cause and its text.
 std::optional<OpenRefusal> inspectDataFile(const std::string& path);

@@ -175,6 +175,17 @@ TEST(OpenDataFile, AHotJournalIsRolledBackBeforeTheHistoryCopyIsTaken) {
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(store::fileExists(f + "-journal"));
 
+    // A reader cannot roll the journal back: it is refused, and leaves both alone.
+    {
+        const std::string bytes = readFileBytes(f), journal = readFileBytes(f + "-journal");
+        ScriptedPrompter reader;
+        Session r(reader, home.dir());
+        EXPECT_EQ(r.openSnapshot(f), OpenResult::InUse);
+        EXPECT_EQ(reader.last(), store::kDataFileInUse);
+        EXPECT_TRUE(readFileBytes(f) == bytes);
+        EXPECT_TRUE(readFileBytes(f + "-journal") == journal);
+    }
+
     ScriptedPrompter p;
     Session s(p, home.dir());
     int64_t copiedRenke = -1;
