@@ -10,6 +10,7 @@
 #include "store/data_file.h"
 #include "store/file_lock.h"
 #include "store/file_ops.h"
+#include "session/backups.h"
 
 namespace karvela::cli {
 namespace {
@@ -32,10 +33,11 @@ int runBackup(const Args& args) {
     }
     store::DataFileLock lock;
     if (Status st = lock.acquire(src, store::DataFileLock::Kind::Shared); !st) {
-        std::fprintf(stderr, "%s\n", st.message() == store::kDataFileInUse ? store::kDataFileInUse
-                                                                          : st.message().c_str());
+        std::fprintf(stderr, "%s\n", store::openFailureText(store::causeOfFailure(st.message()), src).c_str());
         return kExitBadInput;
     }
+    // What our killed runs left beside earlier backups goes first.
+    store::removeStaleTemporaryFiles(store::directoryOf(dest));
     // A crash may have left a journal: it is rolled back first (the one case in
     // which a backup writes its source), then the source is checked as an open
     // checks it, so a backup never gives Karvela's identity to a file that is not
@@ -49,7 +51,7 @@ int runBackup(const Args& args) {
         return kExitBadInput;
     }
     if (Status st = store::copyDataFile(src, dest); !st) {
-        std::fprintf(stderr, "备份数据时出错，可能是数据库正打开着。(%s)\n", st.message().c_str());
+        std::fprintf(stderr, "%s\n", session::backupFailureText(st, dest).c_str());
         return kExitFailed;
     }
     std::fprintf(stderr, "备份成功。\n");

@@ -25,6 +25,7 @@ int runNew(const Args& args) {
     auto files = args.positional();
     if (files.size() != 1) return usageError(usage);
     const std::string path = absolutePath(files[0]);
+    store::removeStaleTemporaryFiles(store::directoryOf(path));
     // The new file is locked before it appears, like any file a writer holds.
     store::DataFileLock lock;
     if (Status st = store::createFreshDataFile(path, &lock); !st) {

@@ -5,6 +5,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "sample/sample_school.h"
+#include "store/file_ops.h"
 
 namespace karvela::cli {
 namespace {
@@ -28,6 +29,7 @@ int runSample(const Args& args) {
         seed = static_cast<uint64_t>(*n);
     }
     const std::string path = absolutePath(files[0]);
+    store::removeStaleTemporaryFiles(store::directoryOf(path));
     auto made = sample::createSampleSchool(path, *size, seed);
     if (!made) {
         std::fprintf(stderr, "%s\n", made.message().c_str());

@@ -112,6 +112,12 @@ int runSchedule(const Args& args) {
     // The session lets the file go signed on every way out, an exception included.
     session::Session session(prompter, store::directoryOf(path));
     if (session.loadDataFile(path).empty()) return kExitBadInput;
+    // A read-only file opens for reading only: refused before any run.
+    if (Status st = session.canModify(); !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        session.closeDataFile();
+        return kExitBadInput;
+    }
     store::Database& db = *session.db();
     model::SchoolModel& model = session.model();
     const auto started = std::chrono::steady_clock::now();

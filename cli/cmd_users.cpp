@@ -28,6 +28,12 @@ std::unique_ptr<session::Session> openFile(const std::string& path, ConsolePromp
     auto session = std::make_unique<session::Session>(prompter, store::directoryOf(path));
     const auto opened = readOnly ? session->openSnapshot(path) : session->openDataFile(path);
     if (opened != session::OpenResult::Opened) return nullptr;
+    // A read-only file opens for reading only: a writer is refused here.
+    if (Status st = session->canModify(); !readOnly && !st) {
+        std::fprintf(stderr, "%s\n", st.message().c_str());
+        session->closeDataFile();
+        return nullptr;
+    }
     return session;
 }
 

@@ -1,5 +1,7 @@
 #include "session/backups.h"
 
+#include <unistd.h>
+
 #include <cstdio>
 
 #include "common/text.h"
@@ -15,6 +17,16 @@ constexpr const char* kTitle = "提示";
 
 std::string withKvx(std::string path) { return endsWith(toLowerAscii(path), ".kvx") ? path : path + ".kvx"; }
 }  // namespace
+
+std::string backupFailureText(const Status& failure, const std::string& dest) {
+    if (store::causeOfFailure(failure.message()) == store::OpenFailure::InUse)
+        return "备份数据时出错，可能是数据库正打开着。";
+    const std::string folder = store::directoryOf(dest);
+    if (::access(folder.c_str(), W_OK | X_OK) != 0 || (store::fileExists(dest) && ::access(dest.c_str(), W_OK) != 0) ||
+        (!store::fileExists(dest) && ::access(dest.c_str(), F_OK) == 0))
+        return "备份数据时出错，无法写入文件“" + dest + "”。";
+    return "备份数据时出错。(" + failure.message() + ")";
+}
 
 Backups::Backups(Session& session) : session_(session) {
     session_.makeHistoryCopy = [this](const std::string& file) { makeHistoryCopy(file); };
@@ -50,7 +62,7 @@ std::string Backups::backup() {
     if (store::sameFile(dest, current)) return "";
     // The copy replaces any file at `dest` only once it is complete.
     if (Status st = store::copyDataFile(current, dest, session_.db()); !st) {
-        p.inform(kTitle, "备份数据时出错，可能是数据库正打开着。", Severity::Error);
+        p.inform(kTitle, backupFailureText(st, dest), Severity::Error);
         return "";
     }
     p.inform(kTitle, "备份成功。");

@@ -25,6 +25,11 @@ enum class TemporaryDataChoice {
     Kept,        // kept under a name the user chose
 };
 
+// What a backup to `dest` that failed with `failure` tells the user, alike in
+// the window and karvela-cli: "可能是数据库正打开着" only when a lock stopped it,
+// the destination named when it cannot be written, otherwise the reason.
+std::string backupFailureText(const Status& failure, const std::string& dest);
+
 class Backups {
 public:
     // Installs the history copy into the session's open sequence; the copy is

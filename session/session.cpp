@@ -1,7 +1,5 @@
 #include "session/session.h"
 
-#include <sys/stat.h>
-
 #include <cassert>
 
 #include "common/text.h"
@@ -35,9 +33,10 @@ bool transitionAllowed(SessionState from, SessionState to) {
     switch (to) {
         case S::Open:
         case S::Temporary:
+        case S::ReadOnly:
             // An open (from anything but a snapshot), a reconnect, or a kept temporary copy.
             return from != S::Snapshot;
-        case S::LetGo: return from == S::Open || from == S::TemporaryLetGo;
+        case S::LetGo: return from == S::Open || from == S::TemporaryLetGo || from == S::ReadOnly;
         case S::TemporaryLetGo: return from == S::Temporary;
         case S::Snapshot: return from == S::Closed;
         case S::Closed: return from != S::Closed;
@@ -61,11 +60,15 @@ void Session::assertState() const {
         case S::LetGo:
         case S::TemporaryLetGo:
             assert(!db_ && !lock_.held() && !currentFile_.empty());
-            // A file let go rests signed (or is gone).
-            assert(store::readHeaderKind(currentFile_) != store::HeaderKind::Sqlite);
+            // A file let go rests signed (or is gone); a read-only one as it was found.
+            assert(store::readHeaderKind(currentFile_) != store::HeaderKind::Sqlite ||
+                   store::isReadOnlyDataFile(currentFile_));
             break;
         case S::Snapshot:
             assert(db_ && lock_.held() && lock_.kind() == store::DataFileLock::Kind::Shared);
+            break;
+        case S::ReadOnly:
+            assert(db_ && !currentFile_.empty() && lock_.held() && lock_.kind() == store::DataFileLock::Kind::Shared);
             break;
     }
 #endif
@@ -79,10 +82,27 @@ void Session::enter(SessionState next) {
 
 void Session::dropConnection(const std::string& next) {
     if (!db_) return;
-    const bool leaving = !next.empty() && !store::sameFile(next, currentFile_) && state_ != SessionState::Snapshot;
+    const bool leaving = !next.empty() && !store::sameFile(next, currentFile_) && state_ != SessionState::Snapshot &&
+                         state_ != SessionState::ReadOnly;
     db_.reset();
     // A file this open lets go is signed while this process still holds its lock.
     if (leaving) (void)store::encrypMDB(currentFile_);
+}
+
+namespace {
+// What the user is told when an open fails after its checks passed (the previous
+// file already let go): a lock met on the way is "in use" with the step reached;
+// anything else says what went wrong in the refusal's own words.
+std::string lateFailureText(const std::string& F, const std::string& reason, int step) {
+    if (store::causeOfFailure(reason) == store::OpenFailure::InUse)
+        return store::openFailureText(store::OpenFailure::InUse, F, step);
+    return reason;
+}
+}  // namespace
+
+OpenResult Session::refuseOpen(store::OpenFailure cause, const std::string& F, int step) {
+    prompter_.warn(kInfoTitle, store::openFailureText(cause, F, step));
+    return cause == store::OpenFailure::InUse ? OpenResult::InUse : OpenResult::Refused;
 }
 
 std::string Session::loadDataFile(const std::string& F) {
@@ -90,6 +110,7 @@ std::string Session::loadDataFile(const std::string& F) {
 }
 
 OpenResult Session::openDataFile(const std::string& F, bool temporary) {
+    using store::DataFileLock;
     // A nested open (from inside a message box) returns at once.
     if (openInProgress_) return OpenResult::Refused;
     openInProgress_ = true;
@@ -100,40 +121,30 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
     assertState();
     assert(state_ != SessionState::Snapshot);
 
-    // The file must be there, writable, and carry one of the two headers.
     if (!store::fileExists(F)) return OpenResult::Refused;
     loadStep_ = 0;
-    struct stat st {};
-    if (::stat(F.c_str(), &st) != 0) {
-        prompter_.warn(kInfoTitle, "文件 \"" + F + "\" 不存在");
-        return OpenResult::Refused;
-    }
-    if (!store::checkMDB(F)) {
-        prompter_.warn(kInfoTitle, "打开数据库文件" + F + "有误，您的数据库文件不是Karvela的数据库文件。");
-        return OpenResult::Refused;
-    }
-    // The guard: the file is ours before anything writes it. Reopening the file
-    // this session holds keeps its lock.
-    store::DataFileLock lock;
+    // What our processes that died left in the folder (a killed backup, a
+    // compaction cut short) goes before anything new is written there.
+    store::removeStaleTemporaryFiles(store::directoryOf(F));
+    if (auto problem = store::inspectDataFileHeader(F)) return refuseOpen(problem->cause, F);
+    // The guard: the file is ours before anything reads or writes it. Reopening
+    // the file this session holds keeps its lock, and the way it was opened.
     const bool reopening = lock_.held() && store::sameFile(lock_.path(), F);
+    const bool readOnly = reopening ? state_ == SessionState::ReadOnly : store::isReadOnlyDataFile(F);
+    DataFileLock lock;
     if (!reopening) {
-        if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Exclusive, lockWait); !locked) {
-            if (locked.message() == store::kDataFileInUse) {
-                prompter_.warn(kInfoTitle, store::kDataFileInUse);
-                return OpenResult::InUse;
-            }
-            prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
-            return OpenResult::Refused;
-        }
+        const auto kind = readOnly ? DataFileLock::Kind::Shared : DataFileLock::Kind::Exclusive;
+        if (Status locked = lock.acquire(F, kind, lockWait); !locked)
+            return refuseOpen(store::causeOfFailure(locked.message()), F);
     }
-    if ((st.st_mode & S_IWUSR) == 0) ::chmod(F.c_str(), st.st_mode | S_IWUSR);
+    if (readOnly) return openReadOnly(F, std::move(lock));
+
+    // A crash may have left a hot journal: roll it back before the file is
+    // checked or copied. Then the file must be sound before anything writes it.
+    if (Status recovered = store::recoverHotJournal(F); !recovered)
+        return refuseOpen(store::causeOfFailure(recovered.message()), F);
+    if (auto problem = store::inspectDataFile(F)) return refuseOpen(problem->cause, F);
     const store::HeaderKind originalHeader = store::readHeaderKind(F);
-    auto inUse = [&]() {
-        prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
-        return OpenResult::Refused;
-    };
-    // A crash may have left a hot journal: roll it back before any copy is taken.
-    if (!store::recoverHotJournal(F)) return inUse();
     // The automatic history copy (a temporary copy only changes the indicator).
     if (!temporary && makeHistoryCopy) makeHistoryCopy(F);
 
@@ -144,18 +155,17 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         dropConnection(F);
         if (!reopening) lock_ = std::move(lock);
         schemaChecked_ = false;
-        if (!store::uncrypMDB(F)) throw DatabaseError("cannot write the header");
+        if (Status st = store::uncrypMDB(F); !st) throw DatabaseError(st.message());
         unsigned_ = true;
         // Large files are compacted; its errors are ignored. The lock follows the
         // compacted file across the rename.
         loadStep_ = 2;
-        if (store::fileSize(F) > store::kCompactThresholdBytes) store::compactKvx(F, &lock_);
-        // Connect, check that the file is sound, upgrade and read the state.
+        if (store::fileSize(F) > store::kCompactThresholdBytes) store::compactKvx(F, lock_);
+        // Connect, upgrade and read the state.
         loadStep_ = 4;
         auto opened = Database::open(F, Database::Mode::ReadWrite);
         if (!opened) throw DatabaseError(opened.message());
         db_ = std::move(*opened);
-        if (db_->queryText("PRAGMA quick_check").value_or("") != "ok") throw DatabaseError("damaged file");
         currentFile_ = F;
         LoadMain();
         // Remember the file.
@@ -164,7 +174,7 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         pathsValid_ = true;
         enter(temporary ? SessionState::Temporary : SessionState::Open);
         return OpenResult::Opened;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         db_.reset();
         // A file that was refused is left as it was found: at rest it was signed.
         if (unsigned_ && originalHeader == store::HeaderKind::Signed) (void)store::encrypMDB(F);
@@ -173,50 +183,70 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         currentFile_.clear();
         pathsValid_ = false;
         enter(SessionState::Closed);
-        return inUse();
+        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
+        return OpenResult::Refused;
     }
+}
+
+OpenResult Session::openReadOnly(const std::string& F, store::DataFileLock lock) {
+    // Nothing here writes F: the school is read into memory, upgraded there, and
+    // no history copy is needed of a file nobody can change.
+    loadStep_ = 4;
+    if (auto problem = store::inspectDataFile(F)) return refuseOpen(problem->cause, F);
+    auto copy = store::readDataFileIntoMemory(F);
+    if (!copy) return refuseOpen(store::causeOfFailure(copy.message()), F);
+    dropConnection(F);
+    if (lock.held()) lock_ = std::move(lock);
+    db_ = std::move(*copy);
+    currentFile_ = F;
+    schemaChecked_ = false;
+    enter(SessionState::ReadOnly);
+    try {
+        LoadMain();
+    } catch (const std::exception& e) {
+        db_.reset();
+        lock_.release();
+        currentFile_.clear();
+        pathsValid_ = false;
+        enter(SessionState::Closed);
+        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
+        return OpenResult::Refused;
+    }
+    loadStep_ = 6;
+    recentFiles.putFirst(F);
+    pathsValid_ = true;
+    return OpenResult::Opened;
 }
 
 OpenResult Session::openSnapshot(const std::string& F) {
     assertState();
     assert(state_ == SessionState::Closed);
     loadStep_ = 0;
-    if (!store::fileExists(F)) {
-        prompter_.warn(kInfoTitle, "文件 \"" + F + "\" 不存在");
-        return OpenResult::Refused;
-    }
-    if (!store::checkMDB(F)) {
-        prompter_.warn(kInfoTitle, "打开数据库文件" + F + "有误，您的数据库文件不是Karvela的数据库文件。");
-        return OpenResult::Refused;
-    }
+    if (auto problem = store::inspectDataFileHeader(F)) return refuseOpen(problem->cause, F);
     store::DataFileLock lock;
-    if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Shared, lockWait); !locked) {
-        prompter_.warn(kInfoTitle, locked.message() == store::kDataFileInUse
-                                       ? std::string(store::kDataFileInUse)
-                                       : "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
-        return locked.message() == store::kDataFileInUse ? OpenResult::InUse : OpenResult::Refused;
-    }
+    if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Shared, lockWait); !locked)
+        return refuseOpen(store::causeOfFailure(locked.message()), F);
+    // The same step numbers as an open: the copy is where an open connects.
+    loadStep_ = 4;
+    if (auto problem = store::inspectDataFile(F)) return refuseOpen(problem->cause, F);
+    auto copy = store::readDataFileIntoMemory(F);
+    if (!copy) return refuseOpen(store::causeOfFailure(copy.message()), F);
+    lock_ = std::move(lock);
+    db_ = std::move(*copy);
+    currentFile_ = F;
+    schemaChecked_ = false;
     try {
-        // The same step numbers as an open: the copy is where an open connects.
-        loadStep_ = 4;
-        auto copy = store::readDataFileIntoMemory(F);
-        if (!copy) throw DatabaseError(copy.message());
-        if ((*copy)->queryText("PRAGMA quick_check").value_or("") != "ok") throw DatabaseError("damaged file");
-        lock_ = std::move(lock);
-        db_ = std::move(*copy);
-        currentFile_ = F;
-        schemaChecked_ = false;
         LoadMain();
-        loadStep_ = 6;
-        enter(SessionState::Snapshot);
-        return OpenResult::Opened;
-    } catch (const std::exception&) {
+    } catch (const std::exception& e) {
         db_.reset();
         lock_.release();
         currentFile_.clear();
-        prompter_.warn(kInfoTitle, "要打开的数据文件可能正在使用中。(" + std::to_string(loadStep_) + ")");
+        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
         return OpenResult::Refused;
     }
+    loadStep_ = 6;
+    enter(SessionState::Snapshot);
+    return OpenResult::Opened;
 }
 
 void Session::LoadMain() {
@@ -241,7 +271,7 @@ void Session::LoadMain() {
     refreshViewSettings();
     // Short names, offered once after an upgrade.
     loadStep_ = 20;
-    if (upgrading && home.HasAssignments) fillShortNamesIfAsked();
+    if (upgrading && home.HasAssignments && state_ != SessionState::ReadOnly) fillShortNamesIfAsked();
     schemaChecked_ = true;
 }
 
@@ -287,7 +317,8 @@ void Session::closeDataFile() {
         return;
     }
     db_.reset();
-    (void)store::encrypMDB(currentFile_);
+    // A read-only file is left as it was found.
+    if (state_ != S::ReadOnly) (void)store::encrypMDB(currentFile_);
     // Only now, with the connection closed and the file signed, may the lock go.
     lock_.release();
     enter(state_ == S::Temporary ? S::TemporaryLetGo : S::LetGo);
@@ -299,8 +330,27 @@ Status Session::reconnect() {
     if (db_) return Status::ok();
     if (currentFile_.empty() || !store::fileExists(currentFile_)) return refuse("文件 \"" + currentFile_ + "\" 不存在");
     assert(state_ == S::LetGo || state_ == S::TemporaryLetGo);
+    auto lockRefusal = [&](const Status& st) {
+        return refuse(store::openFailureText(store::causeOfFailure(st.message()), currentFile_));
+    };
     store::DataFileLock lock;
-    KARVELA_TRY(lock.acquire(currentFile_, store::DataFileLock::Kind::Exclusive, lockWait));
+    if (store::isReadOnlyDataFile(currentFile_)) {
+        // As openDataFile would: an in-memory copy, upgraded there.
+        if (state_ == S::TemporaryLetGo) return refuse(store::readOnlyFileText(currentFile_));
+        if (Status st = lock.acquire(currentFile_, store::DataFileLock::Kind::Shared, lockWait); !st)
+            return lockRefusal(st);
+        if (auto problem = store::inspectDataFile(currentFile_)) return refuse(problem->message);
+        auto copy = store::readDataFileIntoMemory(currentFile_);
+        if (!copy) return lockRefusal(copy.status());
+        int step = 0;
+        KARVELA_TRY(store::upgradeSchema(**copy, step));
+        lock_ = std::move(lock);
+        db_ = std::move(*copy);
+        enter(S::ReadOnly);
+        return Status::ok();
+    }
+    if (Status st = lock.acquire(currentFile_, store::DataFileLock::Kind::Exclusive, lockWait); !st)
+        return lockRefusal(st);
     KARVELA_TRY(store::recoverHotJournal(currentFile_));
     KARVELA_TRY(store::uncrypMDB(currentFile_));
     auto opened = Database::open(currentFile_, Database::Mode::ReadWrite);
@@ -331,6 +381,8 @@ void Session::forgetFile() {
 
 Status Session::canModify() const {
     if (user.type == UserType::Viewer) return refuse(kViewerRefusal, Severity::Information);
+    if (state_ == SessionState::ReadOnly)
+        return refuse(store::readOnlyFileText(currentFile_), Severity::Information);
     return Status::ok();
 }
 

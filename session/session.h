@@ -13,25 +13,30 @@
 //      would drop SQLite's own locks).
 //   3. Temporary: as Open, on a temporary copy of a history copy.
 //   4. LetGo, TemporaryLetGo: not connected and not locked; currentFile() rests
-//      signed, free for others to copy (while "管理数据" is shown). reconnect()
-//      returns to Open or Temporary.
+//      signed (or, when read-only, as it was found), free for others to copy
+//      (while "管理数据" is shown). reconnect() returns to Open, Temporary or ReadOnly.
 //   5. Snapshot: connected to an in-memory, upgraded copy of currentFile() that
 //      was read without writing the file; a shared lock is held on the file. For
 //      commands that only read.
+//   6. ReadOnly: as Snapshot, for a file this process may not write
+//      (store::isReadOnlyDataFile) opened like any other: the file is never
+//      written and its mode never changed; canModify() refuses every change.
 // Transitions:
-//   6. openDataFile / loadDataFile: any state but Snapshot -> Open or Temporary.
-//      A refusal before anything changed (missing, not ours, in use) keeps the
-//      state; a failure after the previous file was dropped ends in Closed. A
-//      previous file the open lets go is signed before its lock is released.
-//   7. openSnapshot: Closed -> Snapshot.
-//   8. closeDataFile: Open -> LetGo, Temporary -> TemporaryLetGo, Snapshot ->
-//      Closed; nothing in Closed and the let-go states.
-//   9. reconnect: LetGo -> Open, TemporaryLetGo -> Temporary; nothing when connected.
-//  10. keepTemporaryData: Temporary -> Open, TemporaryLetGo -> LetGo (the
+//   7. openDataFile / loadDataFile: any state but Snapshot -> Open, Temporary or
+//      ReadOnly. A refusal before anything changed (missing, not ours, damaged,
+//      no permission, in use) keeps the state and leaves the file as it was; a
+//      failure after the previous file was dropped ends in Closed. A previous
+//      file the open lets go is signed before its lock is released.
+//   8. openSnapshot: Closed -> Snapshot.
+//   9. closeDataFile: Open and ReadOnly -> LetGo, Temporary -> TemporaryLetGo,
+//      Snapshot -> Closed; nothing in Closed and the let-go states.
+//  10. reconnect: LetGo -> Open or ReadOnly, TemporaryLetGo -> Temporary; nothing
+//      when connected.
+//  11. keepTemporaryData: Temporary -> Open, TemporaryLetGo -> LetGo (the
 //      temporary copy was kept as a file of its own).
-//  11. forgetFile: LetGo or TemporaryLetGo -> Closed.
+//  12. forgetFile: LetGo or TemporaryLetGo -> Closed.
 // Every data-changing command asks canModify() first; it is the one place that
-// refuses viewers.
+// refuses viewers and read-only files.
 #pragma once
 
 #include <chrono>
@@ -44,6 +49,7 @@
 #include "model/school_model.h"
 #include "session/home_state.h"
 #include "session/view_settings.h"
+#include "store/data_file.h"
 #include "store/file_lock.h"
 #include "store/recent_files.h"
 
@@ -61,12 +67,12 @@ struct User {
     UserType type = UserType::Operator;
 };
 
-enum class SessionState { Closed, Open, Temporary, LetGo, TemporaryLetGo, Snapshot };
+enum class SessionState { Closed, Open, Temporary, LetGo, TemporaryLetGo, Snapshot, ReadOnly };
 
 // How an open ended.
 enum class OpenResult {
     Opened,   // the file is the current one now
-    Refused,  // it is not a sound data file; the user was told
+    Refused,  // it is missing, not ours, damaged or unreadable; the user was told
     InUse,    // another process holds it; the user was told and nothing changed
 };
 
@@ -91,11 +97,15 @@ public:
     ViewSettings& view() { return view_; }
     const ViewSettings& view() const { return view_; }
 
-    // Opens F as the current data file (exclusive lock, identity swap, hot-journal
-    // recovery, history copy unless temporary, compaction of large files, schema
-    // upgrade, home-page state) and puts it first in the recent files. Tells the
-    // user why not when it cannot. A failed open leaves the file as it was found;
-    // one refused as in use leaves the session as it was.
+    // Opens F as the current data file (exclusive lock, hot-journal recovery, a
+    // check that it is sound, history copy unless temporary, identity swap,
+    // compaction of large files, schema upgrade, home-page state) and puts it
+    // first in the recent files. A file this process may not write opens
+    // ReadOnly instead (a shared lock and an in-memory copy; nothing written).
+    // Our temporary files that dead processes left in F's folder are removed
+    // first. Tells the user why not when it cannot (store::openFailureText; a
+    // missing file silently). A refused open leaves the file as it was found and
+    // the session as it was.
     OpenResult openDataFile(const std::string& F, bool temporary = false);
     // The same for an ordinary file; F, or "" when it did not open.
     std::string loadDataFile(const std::string& F);
@@ -132,7 +142,8 @@ public:
     // True while temporary data is open or let go.
     bool temporaryData() const { return state_ == SessionState::Temporary || state_ == SessionState::TemporaryLetGo; }
 
-    // Viewers are refused with kViewerRefusal / kViewerBackupRefusal; the caller shows it.
+    // Viewers are refused with kViewerRefusal / kViewerBackupRefusal, a read-only
+    // file (state ReadOnly) with store::readOnlyFileText; the caller shows it.
     Status canModify() const;
     Status canUseBackups() const;
 
@@ -178,6 +189,10 @@ public:
 
 private:
     void fillShortNamesIfAsked();
+    // Tells the user why F did not open; InUse or Refused.
+    OpenResult refuseOpen(store::OpenFailure cause, const std::string& F, int step = -1);
+    // The ReadOnly part of openDataFile: `lock` is the shared lock on F.
+    OpenResult openReadOnly(const std::string& F, store::DataFileLock lock);
     // Drops the connection; a file other than `next` is signed while still locked.
     void dropConnection(const std::string& next);
     // Checks the state's invariants (debug builds).

@@ -32,9 +32,9 @@ Status clearData(Database& db, ClearKind kind) {
 }
 
 Status createEmptyDataFileFrom(const std::string& source, const std::string& path, Database* sourceConnection) {
-    const std::string temp = temporaryPathBeside(path);
+    const std::string temp = temporaryPathBeside(path, "new");
     auto fail = [&](Status st) {
-        removeFile(temp);
+        removeTemporaryDatabase(temp);
         return st;
     };
     if (Status st = copyDataFile(source, temp, sourceConnection); !st) return fail(st);

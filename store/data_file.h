@@ -11,6 +11,7 @@
 #include <array>
 #include <cstdint>
 #include <memory>
+#include <optional>
 #include <string>
 
 #include "common/result.h"
@@ -49,12 +50,57 @@ Status uncrypMDB(const std::string& filename);
 // nothing when there is no journal.
 Status recoverHotJournal(const std::string& path);
 
+// Why a data file cannot be opened. Each cause has one text (openFailureText),
+// shown alike by the windows and karvela-cli.
+enum class OpenFailure {
+    Missing,       // no such file
+    InUse,         // another program holds it, or a writer's journal lies beside it
+    NotOurs,       // not a Karvela data file (another file, or a database without our tables)
+    Damaged,       // a Karvela file whose pages or tables are broken or missing
+    NoPermission,  // this user may not read it
+};
+
+struct OpenRefusal {
+    OpenFailure cause;
+    std::string message;  // openFailureText of the cause
+};
+
+// The text for `cause` naming `path`. `step`, when not negative, is added to the
+// "in use" text as "(step)": how far an open got.
+std::string openFailureText(OpenFailure cause, const std::string& path, int step = -1);
+
+// What a refusal's message says about its cause: a SQLite "locked"/"busy" error
+// is InUse, a refused access NoPermission, anything else Damaged.
+OpenFailure causeOfFailure(const std::string& message);
+
+// The cheap part of inspectDataFile: the file exists, this user can read it and
+// it starts with one of the two headers.
+std::optional<OpenRefusal> inspectDataFileHeader(const std::string& path);
+
+// Checks, without writing anything, that `path` is a sound data file this user
+// can read: readable, one of the two headers, no hot journal beside it (that is
+// "in use": only a writer may roll it back), a
+// database that passes PRAGMA quick_check and holds every base table. Nothing
+// when it is; otherwise the cause and its text.
+std::optional<OpenRefusal> inspectDataFile(const std::string& path);
+
+// True when this process must not write `path`: the file has no write
+// permission bit at all (also for root, who could write it anyway), or the user
+// cannot write the file or its folder (where SQLite puts its journal).
+bool isReadOnlyDataFile(const std::string& path);
+
+// What a writing command is told about a read-only data file.
+std::string readOnlyFileText(const std::string& path);
+
 // Compacts the data file `path` (SQLite header, no open connection) in place:
-// VACUUM INTO "db_temp.dat" beside it, sync, rename over it. Every failure is
-// ignored and leaves the file as it was. `lock`, when given, is this process's
-// lock on `path`; it is taken on the compacted file before the rename and so
-// follows the file to its new inode.
-void compactKvx(const std::string& path, DataFileLock* lock = nullptr);
+// VACUUM INTO a temporary file beside it, sync, rename over it. Runs only while
+// `lock` is this process's exclusive lock on the very file at `path` and no
+// other connection has the file open (its SQLite lock can be taken exclusively);
+// otherwise nothing happens. Every failure is ignored and leaves the file as it
+// was, with no temporary file behind. The lock is taken on the compacted file
+// before the rename and so follows the file to its new inode. True when the
+// file was replaced by its compacted copy.
+bool compactKvx(const std::string& path, DataFileLock& lock);
 
 // Reads the data file `path` (signed or not) into a new in-memory database
 // without writing the file: no identity swap, no rollback, no upgrade. For
@@ -75,7 +121,9 @@ Status checkDataFile(const std::string& path);
 // copy is taken through it; otherwise `src` must not be open here: a hot journal
 // is rolled back first, then the copy is taken through a read-only connection
 // of its own that leaves `src` as it was (identity block included).
-// `dest` is written through a temporary file beside it and a rename.
+// `dest` is written through a temporary file beside it and a rename; a failure
+// leaves no temporary file behind. A refusal that comes from a lock on `src`
+// carries SQLite's "locked" text (see causeOfFailure).
 Status copyDataFile(const std::string& src, const std::string& dest, Database* openConnection = nullptr);
 
 // Creates a fresh data file at `path` from the base schema, upgraded and signed,

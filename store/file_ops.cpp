@@ -1,6 +1,8 @@
 #include "store/file_ops.h"
 
+#include <dirent.h>
 #include <fcntl.h>
+#include <signal.h>
 #include <sys/stat.h>
 #include <unistd.h>
 
@@ -9,10 +11,16 @@
 #include <cerrno>
 #include <cstring>
 #include <string>
+#include <string_view>
+#include <vector>
 
 namespace karvela::store {
 
 namespace {
+constexpr const char* kTemporaryPrefix = ".karvela-";
+constexpr const char* kTemporarySuffix = ".tmp";
+constexpr std::string_view kJournalSuffix = "-journal";
+
 std::string errnoText(const std::string& what, const std::string& path) {
     return what + " " + path + ": " + std::strerror(errno);
 }
@@ -63,16 +71,54 @@ Status renameDurably(const std::string& from, const std::string& to) {
     return syncPath(directoryOf(to));
 }
 
-std::string temporaryPathBeside(const std::string& path) {
+std::string temporaryPathBeside(const std::string& path, const char* purpose) {
     static std::atomic<unsigned> counter{0};
-    return joinPath(directoryOf(path), "." + fileNameOf(path) + ".tmp-" + std::to_string(::getpid()) + "-" +
-                                           std::to_string(++counter));
+    return joinPath(directoryOf(path), std::string(kTemporaryPrefix) + std::to_string(::getpid()) + "-" +
+                                           std::to_string(++counter) + "-" + purpose + kTemporarySuffix);
+}
+
+int temporaryFileOwner(const std::string& fileName) {
+    std::string name = fileName;
+    if (name.size() > kJournalSuffix.size() &&
+        name.compare(name.size() - kJournalSuffix.size(), kJournalSuffix.size(), kJournalSuffix) == 0)
+        name.resize(name.size() - kJournalSuffix.size());
+    const std::string prefix = kTemporaryPrefix, suffix = kTemporarySuffix;
+    if (name.size() <= prefix.size() + suffix.size() || name.compare(0, prefix.size(), prefix) != 0 ||
+        name.compare(name.size() - suffix.size(), suffix.size(), suffix) != 0)
+        return 0;
+    // "<pid>-<n>-<purpose>" between the prefix and the suffix.
+    long pid = 0;
+    std::size_t i = prefix.size();
+    for (; i < name.size() && name[i] >= '0' && name[i] <= '9' && pid < 1'000'000'000; ++i)
+        pid = pid * 10 + (name[i] - '0');
+    if (i == prefix.size() || i >= name.size() || name[i] != '-' || pid <= 0 || pid >= 1'000'000'000) return 0;
+    return static_cast<int>(pid);
+}
+
+int removeStaleTemporaryFiles(const std::string& folder) {
+    DIR* dir = ::opendir(folder.c_str());
+    if (!dir) return 0;
+    std::vector<std::string> stale;
+    while (const dirent* entry = ::readdir(dir)) {
+        const int pid = temporaryFileOwner(entry->d_name);
+        if (pid == 0 || pid == ::getpid()) continue;
+        // EPERM: the process exists but belongs to someone else.
+        if (::kill(pid, 0) == 0 || errno != ESRCH) continue;
+        stale.push_back(joinPath(folder, entry->d_name));
+    }
+    ::closedir(dir);
+    int removed = 0;
+    for (const auto& path : stale) {
+        struct stat st {};
+        if (::lstat(path.c_str(), &st) == 0 && S_ISREG(st.st_mode) && ::unlink(path.c_str()) == 0) ++removed;
+    }
+    return removed;
 }
 
 Status copyFileDurably(const std::string& src, const std::string& dest) {
     int in = ::open(src.c_str(), O_RDONLY | O_CLOEXEC);
     if (in < 0) return refuse(errnoText("cannot open", src));
-    std::string tmp = temporaryPathBeside(dest);
+    std::string tmp = temporaryPathBeside(dest, "copy");
     int out = ::open(tmp.c_str(), O_WRONLY | O_CREAT | O_EXCL | O_CLOEXEC, 0644);
     if (out < 0) {
         ::close(in);
@@ -118,6 +164,11 @@ Status copyFileDurably(const std::string& src, const std::string& dest) {
 bool removeFile(const std::string& path) {
     if (::unlink(path.c_str()) == 0) return true;
     return errno == ENOENT;
+}
+
+void removeTemporaryDatabase(const std::string& path) {
+    removeFile(path);
+    removeFile(path + std::string(kJournalSuffix));
 }
 
 std::string canonicalPath(const std::string& path) {

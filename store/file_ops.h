@@ -22,13 +22,24 @@ std::string joinPath(const std::string& dir, const std::string& name);
 Status syncPath(const std::string& path);
 // Renames `from` over `to` (same folder) and syncs the folder.
 Status renameDurably(const std::string& from, const std::string& to);
-// A unique temporary name in the folder of `path`, e.g. "/dir/.name.tmp-1234-1".
-std::string temporaryPathBeside(const std::string& path);
+// A unique temporary name in the folder of `path` that says whose it is and what
+// for: ".karvela-<pid>-<n>-<purpose>.tmp" (e.g. "/dir/.karvela-1234-1-backup.tmp").
+// `purpose` is a short ASCII word. removeStaleTemporaryFiles recognises these names.
+std::string temporaryPathBeside(const std::string& path, const char* purpose = "write");
+// The process id written into one of our temporary names (also its "-journal");
+// 0 when `fileName` is not one of them.
+int temporaryFileOwner(const std::string& fileName);
+// Removes from `folder` our temporary files (and their journals) whose process
+// is no longer alive; those of live processes, this one included, stay. Returns
+// how many files were removed; a folder that cannot be read gives 0.
+int removeStaleTemporaryFiles(const std::string& folder);
 // Copies a closed file byte for byte to a temporary file beside `dest`, syncs it and
 // renames it over `dest`.
 Status copyFileDurably(const std::string& src, const std::string& dest);
 // Removes a file; true when it is gone afterwards.
 bool removeFile(const std::string& path);
+// Removes a temporary database file and the journal SQLite may have left beside it.
+void removeTemporaryDatabase(const std::string& path);
 // The absolute path with "." and ".." resolved and links followed as far as the
 // path exists (a missing last component is kept as given).
 std::string canonicalPath(const std::string& path);

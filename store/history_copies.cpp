@@ -80,6 +80,8 @@ std::vector<HistoryCopy> HistoryCopies::list(const std::string& dataFile, int li
 Status HistoryCopies::make(const std::string& dataFile, std::time_t now, int limit, Database* openConnection) {
     const std::string folder = folderFor(dataFile);
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return refuse("cannot create " + folder);
+    // A copy cut short by a killed process left its temporary file here.
+    removeStaleTemporaryFiles(folder);
     KARVELA_TRY(copyDataFile(dataFile, copyNameFor(dataFile, now), openConnection));
     // Keep the newest `limit`: a copy that replaced one of the same minute adds
     // nothing, and a lowered limit is honoured at once.

@@ -2,6 +2,8 @@
 #include <gtest/gtest.h>
 
 #include "store/data_file.h"
+#include "store/file_ops.h"
+#include "support/bad_files.h"
 #include "support/cli_runner.h"
 #include "support/school_builder.h"
 #include "support/temp_home.h"
@@ -41,26 +43,20 @@ TEST(CliDataFile, CheckCountsTheRowsOfASchool) {
         EXPECT_NE(checked.out.find(expected), std::string::npos) << expected << " in " << checked.out;
 }
 
-TEST(CliDataFile, CheckRefusesWhatIsNotADataFileAndLeavesItAlone) {
+// Every command that opens a data file names the same cause as the windows do,
+// and leaves the file as it found it.
+TEST(CliDataFile, ABadFileIsRefusedWithItsCauseAndLeftAlone) {
     TempHome home;
-    struct Case {
-        const char* name;
-        std::string bytes;
-        const char* message;
-    } cases[] = {
-        {"empty.kvx", "", "不是Karvela的数据库文件"},
-        {"notes.kvx", "a text file\n", "不是Karvela的数据库文件"},
-        {"damaged.kvx",
-         std::string(store::DataFileSignature.begin(), store::DataFileSignature.end()) + std::string(9000, '\1'),
-         "要打开的数据文件可能正在使用中。(4)"},
-    };
-    for (const auto& c : cases) {
-        const std::string f = home.path(c.name);
-        test::writeFileBytes(f, c.bytes);
-        auto r = runCli({"check", f});
-        EXPECT_EQ(r.exitCode, 2) << c.name;
-        EXPECT_NE(r.err.find(c.message), std::string::npos) << c.name << ": " << r.err;
-        EXPECT_EQ(readFileBytes(f), c.bytes) << c.name;
+    for (const auto& bad : test::makeBadFiles(home)) {
+        for (const char* command : {"check", "verify", "users", "schedule"}) {
+            auto r = runCli({command, bad.path});
+            const std::string what = std::string(command) + ", " + bad.name;
+            EXPECT_EQ(r.exitCode, 2) << what;
+            EXPECT_EQ(r.err, store::openFailureText(bad.cause, bad.path) + "\n") << what;
+            EXPECT_EQ(test::modeOf(bad.path), bad.mode) << what;
+            EXPECT_TRUE(test::bytesOf(bad) == bad.bytes) << what;
+            EXPECT_FALSE(store::fileExists(bad.path + "-journal")) << what;
+        }
     }
     auto missing = runCli({"check", home.path("missing.kvx")});
     EXPECT_EQ(missing.exitCode, 2);

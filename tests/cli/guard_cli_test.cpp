@@ -166,6 +166,9 @@ TEST(ReadOnlyCli, ReadingCommandsLeaveTheFileByteForByte) {
     const std::string old = fileNeedingUpgrade(home);
     const std::string sheet = home.path("sheet.xlsx");
     test::writeFileBytes(sheet, readFileBytes(KARVELA_TEST_DATA_DIR "/spreadsheets/sample-openpyxl.xlsx"));
+    // Above the size an open compacts: only a writer holding the file may.
+    const std::string big = home.path("big.kvx");
+    test::writeFileBytes(big, readFileBytes(school) + std::string(store::kCompactThresholdBytes, '\0'));
     const struct {
         const char* what;
         std::vector<std::string> args;
@@ -179,6 +182,10 @@ TEST(ReadOnlyCli, ReadingCommandsLeaveTheFileByteForByte) {
         {"verify, signed", {"verify", school}, school, "课程表检查通过：1 个课节。"},
         {"verify, needs upgrade", {"verify", old}, old, "课程表检查通过：0 个课节。"},
         {"sheet", {"sheet", sheet}, sheet, "format: xlsx"},
+        {"check, above the compaction size", {"check", big, "--json"}, big, "\"renkebd\":18"},
+        {"verify, above the compaction size", {"verify", big}, big, "课程表检查通过：1 个课节。"},
+        {"users, above the compaction size", {"users", big}, big, "教务"},
+        {"backup, above the compaction size", {"backup", big, home.path("big-copy.kvx")}, big, ""},
     };
     for (const auto& c : cases) {
         const Snapshot before = snapshotOf(c.file);

@@ -127,7 +127,7 @@ TEST(Backups, ManualBackup) {
     // A place that cannot be written.
     f.prompter.answerFile(f.home.path("no-such-folder/b.kvx"));
     EXPECT_EQ(f.backups.backup(), "");
-    EXPECT_EQ(f.prompter.last(), "备份数据时出错，可能是数据库正打开着。");
+    EXPECT_EQ(f.prompter.last(), "备份数据时出错，无法写入文件“" + f.home.path("no-such-folder/b.kvx") + "”。");
 
     f.prompter.answerFile(std::nullopt);
     EXPECT_EQ(f.backups.backup(), "");

@@ -66,7 +66,7 @@ TEST(DataFileManager, ASwitchSignsTheFileLeft) {
 TEST(DataFileManager, AFailedSwitch) {
     struct Case {
         const char* what;
-        bool damaged;  // refused after the connection was dropped
+        bool damaged;  // a file of ours whose pages are broken
         OnFailure onFailure;
         OpenOutcome outcome;
         const char* firstMessage;
@@ -74,10 +74,10 @@ TEST(DataFileManager, AFailedSwitch) {
         {"not a data file, return", false, OnFailure::ReturnToPrevious, OpenOutcome::ReturnedToPrevious,
          "有误，您的数据库文件不是Karvela的数据库文件。"},
         {"damaged, return", true, OnFailure::ReturnToPrevious, OpenOutcome::ReturnedToPrevious,
-         "要打开的数据文件可能正在使用中。(4)"},
+         "已损坏或不完整，无法打开。"},
         {"not a data file, exit", false, OnFailure::Exit, OpenOutcome::MustExit,
          "有误，您的数据库文件不是Karvela的数据库文件。"},
-        {"damaged, exit", true, OnFailure::Exit, OpenOutcome::MustExit, "要打开的数据文件可能正在使用中。(4)"},
+        {"damaged, exit", true, OnFailure::Exit, OpenOutcome::MustExit, "已损坏或不完整，无法打开。"},
     };
     for (const auto& c : cases) {
         Fixture f;

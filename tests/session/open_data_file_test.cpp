@@ -6,10 +6,13 @@
 #include <sys/wait.h>
 #include <unistd.h>
 
+#include <algorithm>
+
 #include "session/session.h"
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/file_ops.h"
+#include "support/bad_files.h"
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
@@ -49,47 +52,36 @@ TEST(OpenDataFile, OpensUnsignsRemembersAndSignsAgainOnClose) {
     EXPECT_FALSE(s.isOpen());
 }
 
-std::string validDataFileBytes(TempHome& home) {
-    SchoolBuilder b(home.path("source.kvx"));
-    b.standardSchool();
-    return readFileBytes(b.finish());
-}
-
-TEST(OpenDataFile, RefusesFilesThatAreNotSoundDataFilesAndLeavesThemUnchanged) {
+TEST(OpenDataFile, ABadFileIsRefusedWithItsCauseAndLeftAsItWas) {
     TempHome home;
-    const std::string signature(store::DataFileSignature.begin(), store::DataFileSignature.end());
-    auto inUse = [](int step) { return "要打开的数据文件可能正在使用中。(" + std::to_string(step) + ")"; };
-    struct Case {
-        const char* name;
-        std::string bytes;
-        std::string message;  // "%F" stands for the path
-    };
-    const std::string valid = validDataFileBytes(home);
-    std::vector<Case> cases = {
-        {"empty.kvx", "", "not ours"},
-        {"text.kvx", "这是一个文本文件，不是数据文件。\n", "not ours"},
-        {"truncated.kvx", valid.substr(0, valid.size() / 3), inUse(4)},
-        {"garbage.kvx", signature + std::string(20000, '\x5a'), inUse(4)},
-        {"plain.kvx", "", inUse(11)},
-    };
-    // A plain SQLite file without the base tables: it passes the header check.
-    {
-        auto db = store::Database::open(home.path("plain.kvx"), store::Database::Mode::ReadWriteCreate);
-        (*db)->execScript("CREATE TABLE something(x)");
-    }
-    cases.back().bytes = readFileBytes(home.path("plain.kvx"));
-    for (const auto& c : cases) {
-        const std::string f = home.path(c.name);
-        writeFileBytes(f, c.bytes);
+    SchoolBuilder b(home.path("current.kvx"));
+    b.standardSchool();
+    const std::string current = b.finish();
+    for (const auto& bad : test::makeBadFiles(home)) {
+        // The file open before stays open: the refusal comes before anything changed.
         ScriptedPrompter p;
         Session s(p, home.dir());
-        EXPECT_EQ(s.loadDataFile(f), "") << c.name;
-        EXPECT_EQ(p.last(), c.message == "not ours" ? kNotOurs(f) : c.message) << c.name;
-        EXPECT_EQ(readFileBytes(f), c.bytes) << c.name << ": a refused file must stay byte for byte as it was";
-        EXPECT_FALSE(s.isOpen());
-        EXPECT_TRUE(s.recentFiles.empty());
-        EXPECT_FALSE(store::fileExists(f + "-journal")) << c.name;
+        ASSERT_EQ(s.loadDataFile(current), current) << p.last();
+        EXPECT_EQ(s.loadDataFile(bad.path), "") << bad.name;
+        EXPECT_EQ(p.last(), store::openFailureText(bad.cause, bad.path)) << bad.name;
+        EXPECT_EQ(s.state(), SessionState::Open) << bad.name;
+        EXPECT_EQ(s.currentFile(), current) << bad.name;
+        EXPECT_EQ(s.recentFiles.entries(), std::vector<std::string>{current}) << bad.name;
+        EXPECT_EQ(test::modeOf(bad.path), bad.mode) << bad.name;
+        EXPECT_TRUE(test::bytesOf(bad) == bad.bytes) << bad.name << ": a refused file must stay byte for byte as it was";
+        EXPECT_FALSE(store::fileExists(bad.path + "-journal")) << bad.name;
+        s.closeDataFile();
     }
+}
+
+TEST(OpenDataFile, EachCauseHasItsOwnText) {
+    using store::OpenFailure;
+    const std::string f = "/data/s.kvx";
+    EXPECT_EQ(store::openFailureText(OpenFailure::InUse, f), "要打开的数据文件可能正在使用中。");
+    EXPECT_EQ(store::openFailureText(OpenFailure::InUse, f, 4), "要打开的数据文件可能正在使用中。(4)");
+    EXPECT_EQ(store::openFailureText(OpenFailure::NotOurs, f), kNotOurs(f));
+    EXPECT_EQ(store::openFailureText(OpenFailure::Damaged, f), "数据文件“/data/s.kvx”已损坏或不完整，无法打开。");
+    EXPECT_EQ(store::openFailureText(OpenFailure::NoPermission, f), "没有权限读取数据文件“/data/s.kvx”。");
 }
 
 TEST(OpenDataFile, AMissingFileGivesNothingAndNoMessage) {
@@ -100,21 +92,46 @@ TEST(OpenDataFile, AMissingFileGivesNothingAndNoMessage) {
     EXPECT_TRUE(p.records().empty());
 }
 
-TEST(OpenDataFile, AReadOnlyFileIsMadeWritableAndOpens) {
-    TempHome home;
-    SchoolBuilder b(home.path("ro.kvx"));
-    b.standardSchool();
-    const std::string f = b.finish();
-    ::chmod(f.c_str(), 0444);
-    const std::string before = readFileBytes(f);
-    ScriptedPrompter p;
-    Session s(p, home.dir());
-    EXPECT_EQ(s.loadDataFile(f), f);
-    struct stat st {};
-    ::stat(f.c_str(), &st);
-    EXPECT_TRUE(st.st_mode & S_IWUSR);
-    s.closeDataFile();
-    EXPECT_EQ(readFileBytes(f), before);
+// A file without write permission opens for viewing: nothing writes it (root
+// could), its mode stays, and every change is refused with the read-only text.
+TEST(OpenDataFile, AReadOnlyFileOpensForViewingAndIsNeverWritten) {
+    for (const mode_t mode : {0444, 0400, 0555}) {
+        TempHome home;
+        SchoolBuilder b(home.path("ro.kvx"));
+        b.standardSchool();
+        const std::string f = b.finish();
+        // Large enough to be compacted, were it writable.
+        test::writeFileBytes(f, readFileBytes(f) + std::string(9'000'000, '\0'));
+        ::chmod(f.c_str(), mode);
+        const std::string before = readFileBytes(f);
+        ScriptedPrompter p;
+        Session s(p, home.dir());
+        int historyCopies = 0;
+        s.makeHistoryCopy = [&](const std::string&) { ++historyCopies; };
+        ASSERT_EQ(s.loadDataFile(f), f) << p.last();
+        EXPECT_EQ(s.state(), SessionState::ReadOnly);
+        EXPECT_EQ(s.db()->rowCount("renkebd"), 18);
+        EXPECT_TRUE(s.home.HasAssignments);
+        EXPECT_EQ(s.canModify().message(), store::readOnlyFileText(f));
+        EXPECT_EQ(store::readOnlyFileText(f), "数据文件“" + f + "”是只读文件，不能修改数据。");
+        EXPECT_EQ(historyCopies, 0);
+        // The data-management window lets the file go and takes it again.
+        s.closeDataFile();
+        EXPECT_EQ(s.state(), SessionState::LetGo);
+        ASSERT_TRUE(s.reconnect());
+        EXPECT_EQ(s.state(), SessionState::ReadOnly);
+        // A second viewer of the same file is let in.
+        ScriptedPrompter p2;
+        Session second(p2, home.dir());
+        EXPECT_EQ(second.loadDataFile(f), f) << p2.last();
+        second.closeDataFile();
+        s.closeDataFile();
+        EXPECT_EQ(test::modeOf(f), mode);
+        EXPECT_TRUE(readFileBytes(f) == before) << "mode " << mode;
+        EXPECT_FALSE(store::fileExists(f + "-journal"));
+        EXPECT_TRUE(p.records().empty()) << p.last();
+        ::chmod(f.c_str(), 0644);
+    }
 }
 
 TEST(OpenDataFile, FilesAboveNineMillionBytesAreCompacted) {
@@ -157,6 +174,17 @@ TEST(OpenDataFile, AHotJournalIsRolledBackBeforeTheHistoryCopyIsTaken) {
     int status = 0;
     ::waitpid(child, &status, 0);
     ASSERT_TRUE(store::fileExists(f + "-journal"));
+
+    // A reader cannot roll the journal back: it is refused, and leaves both alone.
+    {
+        const std::string bytes = readFileBytes(f), journal = readFileBytes(f + "-journal");
+        ScriptedPrompter reader;
+        Session r(reader, home.dir());
+        EXPECT_EQ(r.openSnapshot(f), OpenResult::InUse);
+        EXPECT_EQ(reader.last(), store::kDataFileInUse);
+        EXPECT_TRUE(readFileBytes(f) == bytes);
+        EXPECT_TRUE(readFileBytes(f + "-journal") == journal);
+    }
 
     ScriptedPrompter p;
     Session s(p, home.dir());
@@ -215,6 +243,44 @@ TEST(OpenDataFile, ANestedOpenReturnsAtOnce) {
     s.makeHistoryCopy = [&](const std::string&) { nested = s.loadDataFile(f); };
     EXPECT_EQ(s.loadDataFile(f), f);
     EXPECT_EQ(nested, "");
+}
+
+}  // namespace
+}  // namespace karvela::session
+
+namespace karvela::session {
+namespace {
+
+// A run killed in the middle of a copy leaves its temporary file beside the
+// destination; the next open of a file in that folder removes what ended
+// processes left, and nothing of a live one.
+TEST(OpenDataFile, TemporaryFilesOfEndedProcessesAreRemovedOnOpen) {
+    TempHome home;
+    SchoolBuilder b(home.path("s.kvx"));
+    b.standardSchool();
+    const std::string f = b.finish();
+    const auto [dead, live] = test::leaveTemporaryFiles(home.dir());
+    writeFileBytes(home.path(".karvela-notes.tmp"), "not one of ours: no process id");
+    writeFileBytes(home.path("1234.tmp"), "somebody else's");
+    ScriptedPrompter p;
+    Session s(p, home.dir());
+    ASSERT_EQ(s.loadDataFile(f), f) << p.last();
+    std::vector<std::string> expected = live;
+    std::sort(expected.begin(), expected.end());
+    EXPECT_EQ(test::ourTemporaryFiles(home.dir()), expected);
+    EXPECT_TRUE(store::fileExists(home.path(".karvela-notes.tmp")));
+    EXPECT_TRUE(store::fileExists(home.path("1234.tmp")));
+}
+
+TEST(OpenDataFile, OurTemporaryNamesSayWhoseTheyAre) {
+    const std::string name = store::fileNameOf(store::temporaryPathBeside("/data/s.kvx", "copy"));
+    EXPECT_EQ(name.rfind(".karvela-" + std::to_string(::getpid()) + "-", 0), 0u) << name;
+    EXPECT_TRUE(name.ends_with("-copy.tmp")) << name;
+    EXPECT_EQ(store::temporaryFileOwner(name), ::getpid());
+    EXPECT_EQ(store::temporaryFileOwner(name + "-journal"), ::getpid());
+    for (const char* other : {".karvela-.tmp", ".karvela-x-1-copy.tmp", ".karvela-12", "karvela-12-1-copy.tmp",
+                              ".karvela-12-1-copy.tmp.bak", ".karvela-99999999999-1-copy.tmp"})
+        EXPECT_EQ(store::temporaryFileOwner(other), 0) << other;
 }
 
 }  // namespace

@@ -2,6 +2,7 @@
 // identity block) and whether the file is locked against other processes; and
 // the open-file guard as the application meets it.
 #include <gtest/gtest.h>
+#include <sys/stat.h>
 
 #include <chrono>
 
@@ -27,7 +28,7 @@ using test::ScriptedPrompter;
 using test::TempHome;
 using S = SessionState;
 
-enum class Step { Open, OpenTemporary, Snapshot, Close, Reconnect, Keep, Forget };
+enum class Step { Open, OpenTemporary, Snapshot, Close, Reconnect, Keep, Forget, MakeReadOnly, MakeWritable };
 
 struct Path {
     const char* what;
@@ -60,10 +61,12 @@ TEST_P(SessionStates, EachTransitionEndsInItsStateWithItsLockAndHeader) {
             case Step::Reconnect: ASSERT_TRUE(s.reconnect()); break;
             case Step::Keep: s.keepTemporaryData(); break;
             case Step::Forget: s.forgetFile(); break;
+            case Step::MakeReadOnly: ::chmod(f.c_str(), 0444); break;
+            case Step::MakeWritable: ::chmod(f.c_str(), 0644); break;
         }
     }
     EXPECT_EQ(s.state(), c.end);
-    const bool connected = c.end == S::Open || c.end == S::Temporary || c.end == S::Snapshot;
+    const bool connected = c.end == S::Open || c.end == S::Temporary || c.end == S::Snapshot || c.end == S::ReadOnly;
     EXPECT_EQ(s.isOpen(), connected);
     EXPECT_EQ(s.temporaryData(), c.end == S::Temporary || c.end == S::TemporaryLetGo);
     EXPECT_EQ(s.currentFile().empty(), c.end == S::Closed);
@@ -98,7 +101,18 @@ INSTANTIATE_TEST_SUITE_P(
              HeaderKind::Signed},
         Path{"snapshot", {Step::Snapshot}, S::Snapshot, false, true, HeaderKind::Signed},
         Path{"snapshot closed", {Step::Snapshot, Step::Close}, S::Closed, true, true, HeaderKind::Signed},
-        Path{"closed, closed", {Step::Close}, S::Closed, true, true, HeaderKind::Signed}),
+        Path{"closed, closed", {Step::Close}, S::Closed, true, true, HeaderKind::Signed},
+        Path{"read-only", {Step::MakeReadOnly, Step::Open}, S::ReadOnly, false, true, HeaderKind::Signed},
+        Path{"read-only opened twice", {Step::MakeReadOnly, Step::Open, Step::Open}, S::ReadOnly, false, true,
+             HeaderKind::Signed},
+        Path{"read-only let go", {Step::MakeReadOnly, Step::Open, Step::Close}, S::LetGo, true, true,
+             HeaderKind::Signed},
+        Path{"read-only reconnected", {Step::MakeReadOnly, Step::Open, Step::Close, Step::Reconnect}, S::ReadOnly,
+             false, true, HeaderKind::Signed},
+        Path{"made read-only while let go", {Step::Open, Step::Close, Step::MakeReadOnly, Step::Reconnect},
+             S::ReadOnly, false, true, HeaderKind::Signed},
+        Path{"made writable, opened again", {Step::MakeReadOnly, Step::Open, Step::MakeWritable, Step::Close, Step::Open},
+             S::Open, false, false, HeaderKind::Sqlite}),
     [](const auto& info) {
         std::string name;
         for (const char* c = info.param.what; *c; ++c) name += std::isalnum(static_cast<unsigned char>(*c)) ? *c : '_';
@@ -111,7 +125,8 @@ TEST(SessionStates, RefusedTransitions) {
     } refused[] = {
         {S::Snapshot, S::Open}, {S::Snapshot, S::Temporary}, {S::Open, S::Snapshot},  {S::LetGo, S::Snapshot},
         {S::Closed, S::LetGo},  {S::Open, S::TemporaryLetGo}, {S::Temporary, S::LetGo}, {S::Closed, S::Closed},
-        {S::LetGo, S::TemporaryLetGo},
+        {S::LetGo, S::TemporaryLetGo}, {S::Snapshot, S::ReadOnly}, {S::ReadOnly, S::Snapshot},
+        {S::ReadOnly, S::TemporaryLetGo},
     };
     for (const auto& t : refused)
         EXPECT_FALSE(transitionAllowed(t.from, t.to)) << static_cast<int>(t.from) << "->" << static_cast<int>(t.to);

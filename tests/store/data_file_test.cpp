@@ -5,6 +5,8 @@
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/file_ops.h"
+#include "store/file_lock.h"
+#include "support/bad_files.h"
 #include "support/school_builder.h"
 #include "support/temp_home.h"
 
@@ -71,41 +73,114 @@ TEST(DataFile, CheckMdbRecognisesOnlyTheTwoHeaders) {
     EXPECT_FALSE(checkMDB(home.path("does-not-exist")));
 }
 
-TEST(DataFile, CompactShrinksAFileAndKeepsItsRows) {
-    TempHome home;
-    std::string f;
-    {
-        test::SchoolBuilder b(home.path("big.kvx"));
-        b.standardSchool();
-        // Fill, then delete: free pages that only a compaction gives back.
-        b.db().execScript("CREATE TABLE filler(x)");
-        auto ins = b.db().prepare("INSERT INTO filler VALUES(randomblob(4000))");
-        for (int i = 0; i < 500; ++i) {
-            ins.run();
-            ins.reset();
-        }
-        b.db().execScript("DELETE FROM filler");
-        f = b.finish();
+// A file with free pages that only a compaction gives back (SQLite header).
+std::string fileWithFreePages(TempHome& home, const std::string& name) {
+    test::SchoolBuilder b(home.path(name));
+    b.standardSchool();
+    b.db().execScript("CREATE TABLE filler(x)");
+    auto ins = b.db().prepare("INSERT INTO filler VALUES(randomblob(4000))");
+    for (int i = 0; i < 500; ++i) {
+        ins.run();
+        ins.reset();
     }
-    ASSERT_TRUE(uncrypMDB(f));
-    const int64_t before = fileSize(f);
-    compactKvx(f);
-    EXPECT_LT(fileSize(f), before / 4);
-    EXPECT_FALSE(fileExists(home.path("db_temp.dat")));
-    auto db = Database::open(f);
-    ASSERT_TRUE(db.isOk());
-    EXPECT_EQ((*db)->rowCount("banbd"), 6);
-    EXPECT_EQ((*db)->queryText("PRAGMA integrity_check").value_or(""), "ok");
+    b.db().execScript("DELETE FROM filler");
+    const std::string f = b.finish();
+    EXPECT_TRUE(uncrypMDB(f));
+    return f;
 }
 
-TEST(DataFile, CompactIgnoresFailures) {
+ino_t inodeOf(const std::string& path) {
+    struct stat st {};
+    return ::stat(path.c_str(), &st) == 0 ? st.st_ino : 0;
+}
+
+// Only the holder of the exclusive lock compacts, and only while no other
+// connection has the file open: anyone else would go on with the old inode.
+TEST(DataFile, CompactionRunsOnlyUnderTheExclusiveLockWithNoOtherConnection) {
+    enum class Holder { Exclusive, Shared, None, OtherFile, ExclusiveWithReader };
+    const struct {
+        const char* what;
+        Holder holder;
+        bool compacts;
+    } cases[] = {
+        {"exclusive lock", Holder::Exclusive, true},
+        {"shared lock (a reader)", Holder::Shared, false},
+        {"no lock", Holder::None, false},
+        {"a lock on another file", Holder::OtherFile, false},
+        {"exclusive lock, another connection reading", Holder::ExclusiveWithReader, false},
+    };
+    for (const auto& c : cases) {
+        TempHome home;
+        const std::string f = fileWithFreePages(home, "big.kvx");
+        const std::string before = readFileBytes(f);
+        const ino_t inode = inodeOf(f);
+        DataFileLock lock;
+        const std::string other = home.path("other.kvx");
+        writeFileBytes(other, "x");
+        Status locked = Status::ok();
+        if (c.holder == Holder::Exclusive || c.holder == Holder::ExclusiveWithReader)
+            locked = lock.acquire(f, DataFileLock::Kind::Exclusive);
+        else if (c.holder == Holder::Shared)
+            locked = lock.acquire(f, DataFileLock::Kind::Shared);
+        else if (c.holder == Holder::OtherFile)
+            locked = lock.acquire(other, DataFileLock::Kind::Exclusive);
+        ASSERT_TRUE(locked) << c.what;
+        std::unique_ptr<Database> reader;
+        if (c.holder == Holder::ExclusiveWithReader) {
+            auto opened = Database::open(f, Database::Mode::ReadOnly);
+            ASSERT_TRUE(opened);
+            reader = std::move(*opened);
+            reader->execScript("BEGIN; SELECT count(*) FROM banbd;");
+        }
+        EXPECT_EQ(compactKvx(f, lock), c.compacts) << c.what;
+        if (reader) reader->execScript("COMMIT");
+        reader.reset();
+        EXPECT_EQ(inodeOf(f) != inode, c.compacts) << c.what;
+        EXPECT_TRUE(test::ourTemporaryFiles(home.dir()).empty()) << c.what;
+        if (!c.compacts) {
+            EXPECT_TRUE(readFileBytes(f) == before) << c.what;
+            continue;
+        }
+        EXPECT_LT(fileSize(f), static_cast<int64_t>(before.size()) / 4);
+        EXPECT_TRUE(lock.guards(f));
+        auto db = Database::open(f);
+        ASSERT_TRUE(db.isOk());
+        EXPECT_EQ((*db)->rowCount("banbd"), 6);
+        EXPECT_EQ((*db)->queryText("PRAGMA integrity_check").value_or(""), "ok");
+    }
+}
+
+TEST(DataFile, CompactIgnoresFailuresAndLeavesNothingBehind) {
     TempHome home;
     const std::string f = home.path("garbage.kvx");
     const std::string bytes = std::string("SQLite format 3\0", 16) + std::string(5000, 'x');
     writeFileBytes(f, bytes);
-    compactKvx(f);
+    DataFileLock lock;
+    ASSERT_TRUE(lock.acquire(f, DataFileLock::Kind::Exclusive));
+    EXPECT_FALSE(compactKvx(f, lock));
     EXPECT_EQ(readFileBytes(f), bytes);
-    EXPECT_FALSE(fileExists(home.path("db_temp.dat")));
+    EXPECT_TRUE(test::ourTemporaryFiles(home.dir()).empty());
+}
+
+TEST(DataFile, StaleTemporaryFilesOfEndedProcessesOnly) {
+    TempHome home;
+    const auto [dead, live] = test::leaveTemporaryFiles(home.dir());
+    EXPECT_EQ(removeStaleTemporaryFiles(home.dir()), static_cast<int>(dead.size()));
+    for (const auto& name : dead) EXPECT_FALSE(fileExists(home.path(name))) << name;
+    for (const auto& name : live) EXPECT_TRUE(fileExists(home.path(name))) << name;
+    EXPECT_EQ(removeStaleTemporaryFiles(home.path("no-such-folder")), 0);
+}
+
+TEST(DataFile, AFailingCopyLeavesNoTemporaryFile) {
+    TempHome home;
+    test::SchoolBuilder b(home.path("src.kvx"));
+    b.standardSchool();
+    const std::string src = b.finish();
+    // The rename over a folder fails once the copy is written.
+    const std::string dest = home.path("dest.kvx");
+    ASSERT_EQ(::mkdir(dest.c_str(), 0755), 0);
+    EXPECT_FALSE(copyDataFile(src, dest));
+    EXPECT_TRUE(test::ourTemporaryFiles(home.dir()).empty());
 }
 
 TEST(DataFile, CopyOfAClosedSignedFileIsSignedAndLeavesTheSourceAlone) {

@@ -99,7 +99,7 @@ TEST(DataFileLock, CompactionMovesTheLockToTheNewFile) {
     }();
     DataFileLock lock;
     ASSERT_TRUE(lock.acquire(f, Kind::Exclusive));
-    compactKvx(f, &lock);
+    ASSERT_TRUE(compactKvx(f, lock));
     struct stat st {};
     ASSERT_EQ(::stat(f.c_str(), &st), 0);
     ASSERT_NE(st.st_ino, before) << "the file was not replaced";
