@@ -13,6 +13,7 @@
 
 #include "model/editors/ui/class_list_model.h"
 #include "model/editors/ui/editor_command.h"
+#include "ui_base/undo_stack.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "session/session.h"
@@ -49,16 +50,7 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
         session_.markDirty();
         showTitle();
     };
-    undoStack_ = new QUndoStack(this);
-    undoStack_->setObjectName("undoBan");
-    auto* undo = undoStack_->createUndoAction(this, "撤消");
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    auto* redo = undoStack_->createRedoAction(this, "重做");
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
+    undoStack_ = ui_base::addUndoStack(this, "undoBan");
 
     auto* layout = new QVBoxLayout(this);
     lblTitle_ = new QLabel(this);

@@ -13,6 +13,7 @@
 #include <QVBoxLayout>
 
 #include "model/editors/ui/editor_command.h"
+#include "ui_base/undo_stack.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/subject_cell_delegate.h"
 #include "model/editors/ui/subject_grid_model.h"
@@ -49,16 +50,7 @@ void setUpGrid(QTableView* view) {
 SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     : QWidget(parent), session_(session), editor_(session.prompter()) {
     editor_.onModified = [this] { session_.markDirty(); };
-    undoStack_ = new QUndoStack(this);
-    undoStack_->setObjectName("undoKe");
-    auto* undo = undoStack_->createUndoAction(this, "撤消");
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    auto* redo = undoStack_->createRedoAction(this, "重做");
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
+    undoStack_ = ui_base::addUndoStack(this, "undoKe");
 
     auto* layout = new QVBoxLayout(this);
     auto* bar = new QHBoxLayout;

@@ -19,6 +19,7 @@
 
 #include "ui_base/ini_settings.h"
 #include "model/editors/ui/editor_command.h"
+#include "ui_base/undo_stack.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/period_time_dialog.h"
 #include "model/editors/ui/public_time_dialog.h"
@@ -44,16 +45,7 @@ WeekScope scopeFromKey(int key) { return {static_cast<WeekScope::Kind>(key / 100
 WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent)
     : QWidget(parent), session_(session), ini_(ini), editor_(session.prompter()) {
     editor_.onModified = [this] { session_.markDirty(); };
-    undoStack_ = new QUndoStack(this);
-    undoStack_->setObjectName("undoKeJie");
-    auto* undo = undoStack_->createUndoAction(this, "撤消");
-    undo->setShortcut(QKeySequence::Undo);
-    undo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(undo);
-    auto* redo = undoStack_->createRedoAction(this, "重做");
-    redo->setShortcut(QKeySequence::Redo);
-    redo->setShortcutContext(Qt::WidgetWithChildrenShortcut);
-    addAction(redo);
+    undoStack_ = ui_base::addUndoStack(this, "undoKeJie");
 
     auto* outer = new QHBoxLayout(this);
     auto* splitter = new QSplitter(Qt::Horizontal, this);
