@@ -175,17 +175,21 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         enter(temporary ? SessionState::Temporary : SessionState::Open);
         return OpenResult::Opened;
     } catch (const std::exception& e) {
-        db_.reset();
         // A file that was refused is left as it was found: at rest it was signed.
-        if (unsigned_ && originalHeader == store::HeaderKind::Signed) (void)store::encrypMDB(F);
-        // Only now, with the connection gone, may the lock go.
-        lock_.release();
-        currentFile_.clear();
-        pathsValid_ = false;
-        enter(SessionState::Closed);
-        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
-        return OpenResult::Refused;
+        return abandonOpen(F, e.what(), unsigned_ && originalHeader == store::HeaderKind::Signed);
     }
+}
+
+OpenResult Session::abandonOpen(const std::string& F, const std::string& reason, bool signAgain) {
+    db_.reset();
+    if (signAgain) (void)store::encrypMDB(F);
+    // Only now, with the connection gone, may the lock go.
+    lock_.release();
+    currentFile_.clear();
+    pathsValid_ = false;
+    enter(SessionState::Closed);
+    prompter_.warn(kInfoTitle, lateFailureText(F, reason, loadStep_));
+    return OpenResult::Refused;
 }
 
 OpenResult Session::openReadOnly(const std::string& F, store::DataFileLock lock) {
@@ -204,13 +208,7 @@ OpenResult Session::openReadOnly(const std::string& F, store::DataFileLock lock)
     try {
         LoadMain();
     } catch (const std::exception& e) {
-        db_.reset();
-        lock_.release();
-        currentFile_.clear();
-        pathsValid_ = false;
-        enter(SessionState::Closed);
-        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
-        return OpenResult::Refused;
+        return abandonOpen(F, e.what(), false);
     }
     loadStep_ = 6;
     recentFiles.putFirst(F);

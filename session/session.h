@@ -195,6 +195,10 @@ private:
     OpenResult openReadOnly(const std::string& F, store::DataFileLock lock);
     // Drops the connection; a file other than `next` is signed while still locked.
     void dropConnection(const std::string& next);
+    // An open that failed after the previous file was dropped: the connection goes,
+    // F is signed again when `signAgain`, then the lock goes; ends in Closed and
+    // tells the user why.
+    OpenResult abandonOpen(const std::string& F, const std::string& reason, bool signAgain);
     // Checks the state's invariants (debug builds).
     void assertState() const;
     void enter(SessionState next);

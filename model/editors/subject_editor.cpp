@@ -60,24 +60,6 @@ int periodsAt(const SubjectRow& row, int b) {
     return b >= 0 && b < static_cast<int>(row.periods.size()) ? row.periods[b] : 0;
 }
 
-// What a step keeps of a row: the fields named, the rest left empty.
-SubjectRow fieldsOf(const SubjectRow& row, unsigned fields) {
-    SubjectRow out;
-    out.id = row.id;
-    out.isNew = row.isNew;
-    if (fields & SubjectEditor::NameField) out.name = row.name;
-    if (fields & SubjectEditor::ShortNameField) out.shortName = row.shortName;
-    if (fields & SubjectEditor::PeriodsField) out.periods = row.periods;
-    if (fields & SubjectEditor::RoomLimitField) {
-        out.roomId = row.roomId;
-        out.maxJie = row.maxJie;
-    }
-    if (fields & SubjectEditor::LianpaiField) out.lianpai = row.lianpai;
-    if (fields & SubjectEditor::JdyzField) out.jdyz = row.jdyz;
-    if (fields & SubjectEditor::PreferencesField) out.teshu = row.teshu;
-    return out;
-}
-
 void assignFields(SubjectRow& row, const SubjectRow& from, unsigned fields) {
     assert(row.id == from.id);
     if (fields & SubjectEditor::NameField) row.name = from.name;
@@ -90,6 +72,15 @@ void assignFields(SubjectRow& row, const SubjectRow& from, unsigned fields) {
     if (fields & SubjectEditor::LianpaiField) row.lianpai = from.lianpai;
     if (fields & SubjectEditor::JdyzField) row.jdyz = from.jdyz;
     if (fields & SubjectEditor::PreferencesField) row.teshu = from.teshu;
+}
+
+// What a step keeps of a row: the fields named, the rest left empty.
+SubjectRow fieldsOf(const SubjectRow& row, unsigned fields) {
+    SubjectRow out;
+    out.id = row.id;
+    out.isNew = row.isNew;
+    assignFields(out, row, fields);
+    return out;
 }
 
 bool sameLevels(const Grid<uint8_t, 3>& a, const Grid<uint8_t, 3>& b) {
