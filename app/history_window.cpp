@@ -9,6 +9,7 @@
 
 #include "app/auto_back_dialog.h"
 #include "app/data_context.h"
+#include "ui_base/elided_label.h"
 #include "session/session.h"
 #include "store/file_ops.h"
 #include "store/history_copies.h"
@@ -28,9 +29,12 @@ FrmHistoryBack::FrmHistoryBack(DataContext& context, const QString& dataFile, QW
     setWindowTitle("自动备份镜像列表");
     resize(720, 420);
     auto* layout = new QVBoxLayout(this);
-    auto* source = new QLabel("源文件:" + dataFile, this);
+    // A long path is shortened in the middle (the whole path in its tip) rather
+    // than widening the window past a small screen.
+    auto* source = new ui_base::ElidedLabel(this);
+    source->setText("源文件:" + dataFile);
+    source->setToolTip(dataFile);
     source->setObjectName("lblSource");
-    source->setTextInteractionFlags(Qt::TextSelectableByMouse);
     layout->addWidget(source);
 
     list_ = new QTreeWidget(this);

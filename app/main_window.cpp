@@ -17,6 +17,7 @@
 
 #include "ui_base/app_paths.h"
 #include "ui_base/desktop.h"
+#include "ui_base/elided_label.h"
 #include "common/prompter.h"
 #include "common/version.h"
 #include "session/backups.h"
@@ -60,7 +61,7 @@ const char* kHomeStyle = R"(
 QWidget#tabHome { background: #f6f8fb; }
 QToolButton[step="true"] {
     background: white; border: 1px solid #c9d3e0; border-radius: 10px;
-    padding: 14px 10px; font-size: 15pt; color: #1f3b63; min-width: 120px; min-height: 90px;
+    padding: 12px 6px; font-size: 14pt; color: #1f3b63; min-width: 96px; min-height: 84px;
 }
 QToolButton[step="true"]:hover { background: #e8f0fb; border-color: #5b8bd0; }
 QToolButton[step="true"]:disabled { color: #a0a8b4; background: #eef1f5; border-color: #dde3ea; }
@@ -167,12 +168,12 @@ QWidget* MainWindow::buildHomePage() {
     outer->addSpacing(20);
 
     auto* grid = new QGridLayout;
-    grid->setHorizontalSpacing(10);
+    grid->setHorizontalSpacing(6);
     int column = 0;
     for (const auto& s : kSteps) {
         if (column > 0) {
             auto* arrow = new QLabel("→", page);
-            arrow->setStyleSheet("font-size: 18pt; color: #8aa0bd;");
+            arrow->setStyleSheet("font-size: 16pt; color: #8aa0bd;");
             grid->addWidget(arrow, 0, column++, Qt::AlignCenter);
         }
         auto* b = new QToolButton(page);
@@ -205,7 +206,8 @@ QWidget* MainWindow::buildHomePage() {
 
     auto* info = new QGridLayout;
     info->addWidget(new QLabel("数据文件：", page), 0, 0);
-    lblDataFile_ = new QLabel(page);
+    // A long path is shortened in the middle rather than widening the window.
+    lblDataFile_ = new ui_base::ElidedLabel(page);
     lblDataFile_->setObjectName("lblDataFile");
     lblDataFile_->setCursor(Qt::PointingHandCursor);
     lblDataFile_->setTextInteractionFlags(Qt::NoTextInteraction);

@@ -69,6 +69,9 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     cbbKeBan_ = new QComboBox(this);
     cbbKeBan_->setObjectName("cbbKeBan");
     cbbKeBan_->setToolTip("同一年级各班节数不同时，选择年级后逐班录入");
+    // Long grade names must not widen the window: the list opens as wide as they are.
+    cbbKeBan_->setSizeAdjustPolicy(QComboBox::AdjustToMinimumContentsLengthWithIcon);
+    cbbKeBan_->setMinimumContentsLength(6);
     bar->addWidget(cbbKeBan_);
     bar->addStretch();
     layout->addLayout(bar);
