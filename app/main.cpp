@@ -18,8 +18,8 @@ int main(int argc, char** argv) {
         }
     }
     QApplication qapp(argc, argv);
-    QApplication::setApplicationName("Karvela");
-    QApplication::setApplicationDisplayName("Karvela");
+    if (!karvela::app::prepareApplication())
+        std::fprintf(stderr, "karvela: qtbase_zh_CN not found; Qt's own buttons and dialogs stay in English\n");
 
     const QStringList args = QApplication::arguments();
     const QString fileArgument = args.size() > 1 ? args.at(1) : QString();

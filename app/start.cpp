@@ -1,5 +1,6 @@
 #include "app/start.h"
 
+#include <QApplication>
 #include <QFileInfo>
 #include <QFontDatabase>
 
@@ -7,6 +8,7 @@
 #include "app/data_commands.h"
 #include "app/data_context.h"
 #include "ui_base/ini_settings.h"
+#include "ui_base/qt_translations.h"
 #include "app/login_window.h"
 #include "app/main_window.h"
 #include "app/single_instance.h"
@@ -22,6 +24,12 @@ Application::~Application() {
     window.reset();
     data.reset();
     session.reset();
+}
+
+bool prepareApplication() {
+    QApplication::setApplicationName("Karvela");
+    QApplication::setApplicationDisplayName("Karvela");
+    return !ui_base::installQtTranslations().isEmpty();
 }
 
 std::unique_ptr<Application> startApplication(const QString& fileArgument, std::shared_ptr<Prompter> prompter,

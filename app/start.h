@@ -37,6 +37,12 @@ struct Application {
     ~Application();
 };
 
+// Names the application and installs Qt's Chinese texts (standard buttons, file
+// dialogs). main() calls it once the QApplication exists; tests call it to see
+// what the program shows. False when Qt's catalogue is not installed: Qt's own
+// texts then stay in English and everything else runs as usual.
+bool prepareApplication();
+
 // Runs the login window at start; true when it ended with OK. The program uses
 // exec(); tests drive the window themselves.
 using LoginRunner = std::function<bool(FrmLogin&)>;
