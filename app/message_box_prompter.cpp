@@ -6,6 +6,8 @@
 #include <QMessageBox>
 #include <QPushButton>
 
+#include "ui_base/dialog_parts.h"
+
 namespace karvela::app {
 
 namespace {
@@ -43,6 +45,7 @@ void MessageBoxPrompter::inform(const std::string& title, const std::string& tex
                                                       : QMessageBox::Critical,
                     q(title), q(text), QMessageBox::NoButton, parentWindow());
     box.addButton("确定", QMessageBox::AcceptRole);
+    ui_base::leaveRoomForTitle(&box);
     box.exec();
 }
 
@@ -60,6 +63,7 @@ Button MessageBoxPrompter::ask(const std::string& title, const std::string& text
             escapeAnswer = b;
         }
     }
+    ui_base::leaveRoomForTitle(&box);
     box.exec();
     for (auto& [pb, b] : added)
         if (box.clickedButton() == pb) return b;
@@ -68,10 +72,15 @@ Button MessageBoxPrompter::ask(const std::string& title, const std::string& text
 
 std::optional<std::string> MessageBoxPrompter::askText(const std::string& title, const std::string& prompt,
                                                        const std::string& initial) {
-    bool ok = false;
-    QString text = QInputDialog::getText(parentWindow(), q(title), q(prompt), QLineEdit::Normal, q(initial), &ok);
-    if (!ok) return std::nullopt;
-    return text.toStdString();
+    QInputDialog dialog(parentWindow());
+    dialog.setWindowTitle(q(title));
+    dialog.setLabelText(q(prompt));
+    dialog.setTextValue(q(initial));
+    dialog.setOkButtonText("确定");
+    dialog.setCancelButtonText("取消");
+    ui_base::leaveRoomForTitle(&dialog);
+    if (dialog.exec() != QDialog::Accepted) return std::nullopt;
+    return dialog.textValue().toStdString();
 }
 
 std::optional<std::string> MessageBoxPrompter::chooseFile(const std::string& title, const std::string& filter,

@@ -1,9 +1,14 @@
 #include "ui_base/dialog_parts.h"
 
+#include <QApplication>
+#include <QBoxLayout>
 #include <QDialog>
 #include <QDialogButtonBox>
+#include <QGridLayout>
 #include <QLineEdit>
 #include <QPushButton>
+#include <QScreen>
+#include <algorithm>
 
 namespace karvela::ui_base {
 
@@ -28,6 +33,42 @@ QDialogButtonBox* okCancelButtons(QDialog* dialog) {
     box->addButton("取消", QDialogButtonBox::RejectRole)->setObjectName("btnCancel");
     QObject::connect(box, &QDialogButtonBox::rejected, dialog, &QDialog::reject);
     return box;
+}
+
+QString titleBarText(const QString& title) {
+    // As the desktop shows it: the application's display name follows the title.
+    const QString app = QGuiApplication::applicationDisplayName();
+    if (app.isEmpty() || title.endsWith(app)) return title.isEmpty() ? QCoreApplication::applicationName() : title;
+    return title.isEmpty() ? app : title + QStringLiteral(" \u2014 ") + app;
+}
+
+int widthForTitle(const QWidget* window, const QString& title) {
+    QFont font = QApplication::font();
+    font.setBold(true);
+    const QFontMetrics metrics(font);
+    // The icon and up to three buttons (minimise, maximise, close) share the bar
+    // with the title, each about a line high, with some padding between.
+    const int decorations = 6 * metrics.height();
+    const int needed = metrics.horizontalAdvance(titleBarText(title)) + decorations;
+    const QScreen* screen = window && window->screen() ? window->screen() : QGuiApplication::primaryScreen();
+    if (!screen) return needed;
+    return std::min(needed, screen->availableGeometry().width() / 2);
+}
+
+void leaveRoomForTitle(QDialog* dialog) {
+    const int width = widthForTitle(dialog, dialog->windowTitle());
+    // A spacer as wide as the title needs: the layout's minimum width grows, which
+    // is what a message box measures when it fixes its size.
+    auto* room = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
+    if (auto* grid = qobject_cast<QGridLayout*>(dialog->layout())) {
+        grid->addItem(room, grid->rowCount(), 0, 1, std::max(grid->columnCount(), 1));
+    } else if (auto* box = qobject_cast<QBoxLayout*>(dialog->layout());
+               box && (box->direction() == QBoxLayout::TopToBottom || box->direction() == QBoxLayout::BottomToTop)) {
+        box->addSpacerItem(room);
+    } else {
+        delete room;
+        dialog->setMinimumWidth(std::max(dialog->minimumWidth(), width));
+    }
 }
 
 }  // namespace karvela::ui_base
