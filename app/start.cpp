@@ -7,6 +7,7 @@
 #include "ui_base/app_paths.h"
 #include "app/data_commands.h"
 #include "app/data_context.h"
+#include "ui_base/dialog_parts.h"
 #include "ui_base/ini_settings.h"
 #include "ui_base/qt_translations.h"
 #include "app/login_window.h"
@@ -29,6 +30,7 @@ Application::~Application() {
 bool prepareApplication() {
     QApplication::setApplicationName("Karvela");
     QApplication::setApplicationDisplayName("Karvela");
+    ui_base::leaveRoomForTitlesOfAllDialogs();
     return !ui_base::installQtTranslations().isEmpty();
 }
 

@@ -37,8 +37,8 @@ struct Application {
     ~Application();
 };
 
-// Names the application and installs Qt's Chinese texts (standard buttons, file
-// dialogs). main() calls it once the QApplication exists; tests call it to see
+// Names the application, installs Qt's Chinese texts (standard buttons, file
+// dialogs) and has every dialog leave room for its title. main() calls it once the QApplication exists; tests call it to see
 // what the program shows. False when Qt's catalogue is not installed: Qt's own
 // texts then stay in English and everything else runs as usual.
 bool prepareApplication();

@@ -6,6 +6,7 @@
 #include <QDialogButtonBox>
 #include <QGridLayout>
 #include <QLineEdit>
+#include <QPointer>
 #include <QPushButton>
 #include <QScreen>
 #include <algorithm>
@@ -55,8 +56,29 @@ int widthForTitle(const QWidget* window, const QString& title) {
     return std::min(needed, screen->availableGeometry().width() / 2);
 }
 
+namespace {
+// The width already set aside in a dialog, so that a second call (the prompter's,
+// then the application's filter when the box is shown) adds nothing.
+const char* const kTitleRoomProperty = "karvelaTitleRoom";
+
+// Gives every dialog its title's room as it is first shown.
+class TitleRoomFilter : public QObject {
+public:
+    using QObject::QObject;
+    bool eventFilter(QObject* watched, QEvent* event) override {
+        if (event->type() == QEvent::Show && watched->isWidgetType()) {
+            auto* dialog = qobject_cast<QDialog*>(watched);
+            if (dialog && dialog->isWindow()) leaveRoomForTitle(dialog);
+        }
+        return false;
+    }
+};
+}  // namespace
+
 void leaveRoomForTitle(QDialog* dialog) {
     const int width = widthForTitle(dialog, dialog->windowTitle());
+    if (dialog->property(kTitleRoomProperty).toInt() >= width) return;
+    dialog->setProperty(kTitleRoomProperty, width);
     // A spacer as wide as the title needs: the layout's minimum width grows, which
     // is what a message box measures when it fixes its size.
     auto* room = new QSpacerItem(width, 0, QSizePolicy::Minimum, QSizePolicy::Minimum);
@@ -69,6 +91,13 @@ void leaveRoomForTitle(QDialog* dialog) {
         delete room;
         dialog->setMinimumWidth(std::max(dialog->minimumWidth(), width));
     }
+}
+
+void leaveRoomForTitlesOfAllDialogs() {
+    static QPointer<TitleRoomFilter> installed;
+    if (installed || !QCoreApplication::instance()) return;
+    installed = new TitleRoomFilter(QCoreApplication::instance());
+    QCoreApplication::instance()->installEventFilter(installed);
 }
 
 }  // namespace karvela::ui_base

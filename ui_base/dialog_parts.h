@@ -36,7 +36,12 @@ int widthForTitle(const QWidget* window, const QString& title);
 
 // Makes `dialog` at least widthForTitle() of its window title wide. Call it after
 // the dialog's texts are set and before it is shown: a QMessageBox sizes itself
-// from its layout when shown, so the room goes into the layout.
+// from its layout when shown, so the room goes into the layout. A second call
+// adds nothing unless the title grew.
 void leaveRoomForTitle(QDialog* dialog);
+
+// From now on every dialog window gets leaveRoomForTitle() as it is shown (the
+// program's own dialogs, Qt's file and input dialogs). Once per application.
+void leaveRoomForTitlesOfAllDialogs();
 
 }  // namespace karvela::ui_base

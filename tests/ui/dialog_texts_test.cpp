@@ -1,20 +1,26 @@
-// The application's message boxes and Qt's own texts: after the program's set-up
-// Qt's standard buttons and file dialog speak Chinese, the text question answers
-// with what was typed, and a box is wide enough for a window manager to show
-// its whole title.
+// The texts of the program's dialogs: after the program's set-up Qt's standard
+// buttons and file dialog speak Chinese, the text question answers with what was
+// typed, and message boxes and the program's own dialogs are wide enough for a
+// window manager to show their whole title.
 #include <QDialogButtonBox>
 #include <QFileDialog>
 #include <QFileInfo>
 #include <QGuiApplication>
+#include <QLabel>
 #include <QLibraryInfo>
 #include <QLineEdit>
 #include <QMessageBox>
 #include <QPushButton>
 #include <QScreen>
 #include <QTest>
+#include <QVBoxLayout>
 
 #include "app/message_box_prompter.h"
 #include "app/start.h"
+#include "model/editors/ui/fill_class_names_dialog.h"
+#include "model/editors/ui/public_time_dialog.h"
+#include "model/editors/week_editor.h"
+#include "support/scripted_prompter.h"
 #include "support/ui/modal.h"
 
 using namespace karvela;
@@ -39,9 +45,20 @@ int titleTextWidth(const QString& title) {
 
 int lineHeight() { return QFontMetrics(QGuiApplication::font()).height(); }
 
+// What a window `width` px wide lacks to show `title` whole: "" when nothing.
+QString titleRoomShortfall(const QString& title, int width) {
+    const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
+    if (width > screenWidth) return QString("%1 px on a screen of %2").arg(width).arg(screenWidth);
+    // The title bar also holds the window's icon and three buttons, each about a
+    // line high, and some padding.
+    const int needed = std::min(titleTextWidth(title) + 5 * lineHeight(), screenWidth / 2);
+    if (width < needed) return QString("%1 px, the title needs %2").arg(width).arg(needed);
+    return {};
+}
+
 }  // namespace
 
-class MessageBoxPrompterTest : public QObject {
+class DialogTextsTest : public QObject {
     Q_OBJECT
 private slots:
     // Runs first: the set-up is what makes the difference.
@@ -128,13 +145,30 @@ private slots:
         if (kind == "ask") prompter.ask(t, "继续？", {Button::Yes, Button::No}, Button::No);
         if (kind == "askText") prompter.askText(t, "班数：", "1");
         QVERIFY(width > 0);
-        const int screenWidth = QGuiApplication::primaryScreen()->availableGeometry().width();
-        QVERIFY2(width <= screenWidth, qPrintable(QString("%1 px on a screen of %2").arg(width).arg(screenWidth)));
-        // The title bar also holds the window's icon and three buttons, each about a line high.
-        const int needed = std::min(titleTextWidth(title) + 4 * lineHeight(), screenWidth / 2);
-        QVERIFY2(width >= needed, qPrintable(QString("%1 px, the title needs %2").arg(width).arg(needed)));
+        const QString shortfall = titleRoomShortfall(title, width);
+        QVERIFY2(shortfall.isEmpty(), qPrintable(shortfall));
+    }
+
+    void theProgramsOwnDialogsLeaveRoomForTheirTitle() {
+        app::prepareApplication();
+        test::ScriptedPrompter prompter;
+        model::WeekEditor week(prompter);
+        std::vector<std::unique_ptr<QDialog>> dialogs;
+        dialogs.emplace_back(new model::ui::PublicTimeDialog(week, 0));
+        dialogs.emplace_back(new model::ui::FillClassNamesDialog("初一"));
+        // A dialog of a few words (as a future one may be) is held to its title too.
+        auto* small = new QDialog;
+        small->setWindowTitle("设置打印机");
+        (new QVBoxLayout(small))->addWidget(new QLabel("好。", small));
+        dialogs.emplace_back(small);
+        for (auto& d : dialogs) {
+            d->show();
+            QVERIFY(QTest::qWaitForWindowExposed(d.get()));
+            const QString shortfall = titleRoomShortfall(d->windowTitle(), d->width());
+            QVERIFY2(shortfall.isEmpty(), qPrintable(d->windowTitle() + ": " + shortfall));
+        }
     }
 };
 
-QTEST_MAIN(MessageBoxPrompterTest)
-#include "message_box_prompter_test.moc"
+QTEST_MAIN(DialogTextsTest)
+#include "dialog_texts_test.moc"
