@@ -39,12 +39,13 @@ ScriptedPrompter& ScriptedPrompter::answerFile(std::optional<std::string> path) 
 }
 
 void ScriptedPrompter::inform(const std::string& title, const std::string& text, Severity severity) {
-    records_.push_back({PromptRecord::Inform, title, text, severity});
+    records_.push_back({.kind = PromptRecord::Inform, .title = title, .text = text, .severity = severity});
 }
 
 Button ScriptedPrompter::ask(const std::string& title, const std::string& text, const std::vector<Button>& buttons,
                              Button defaultButton) {
-    records_.push_back({PromptRecord::Ask, title, text});
+    records_.push_back(
+        {.kind = PromptRecord::Ask, .title = title, .text = text, .buttons = buttons, .defaultButton = defaultButton});
     if (buttons_.empty()) {
         unscriptedQuestion("no answer scripted for the question \"" + text + "\"");
         return defaultButton;
@@ -58,7 +59,7 @@ Button ScriptedPrompter::ask(const std::string& title, const std::string& text, 
 
 std::optional<std::string> ScriptedPrompter::askText(const std::string& title, const std::string& prompt,
                                                      const std::string&) {
-    records_.push_back({PromptRecord::AskText, title, prompt});
+    records_.push_back({.kind = PromptRecord::AskText, .title = title, .text = prompt});
     if (texts_.empty()) {
         unscriptedQuestion("no text scripted for \"" + prompt + "\"");
         return std::nullopt;
@@ -70,7 +71,7 @@ std::optional<std::string> ScriptedPrompter::askText(const std::string& title, c
 
 std::optional<std::string> ScriptedPrompter::chooseFile(const std::string& title, const std::string&, bool,
                                                         const std::string&) {
-    records_.push_back({PromptRecord::ChooseFile, title, ""});
+    records_.push_back({.kind = PromptRecord::ChooseFile, .title = title});
     if (files_.empty()) {
         unscriptedQuestion("no file scripted for \"" + title + "\"");
         return std::nullopt;
