@@ -129,7 +129,8 @@ void DataManageTest::aFailedSwitchReturnsToTheCurrentFile() {
     });
     click(*app->window, "btnDataManage");
     QVERIFY(stayed);
-    QVERIFY(prompter->saw("无法打开所选文件，切换回原来使用的文件。"));
+    QVERIFY(prompter->saw(store::openFailureText(store::OpenFailure::Damaged, bad.toStdString()) + "\n" +
+                          session::kReturnToPrevious));
     QVERIFY(app->session->isOpen());
     QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
     QVERIFY(!app->window->forcedExit);
@@ -237,7 +238,10 @@ void DataManageTest::openingAFileThatDoesNotOpenKeepsTheCurrentOne() {
         prompter->answerFile(bad);
         click(*app->window, "btnOpen");
     }
-    QCOMPARE(prompter->texts(), std::vector<std::string>{reason + "\n" + session::kReturnToPrevious});
+    std::vector<std::string> messages;
+    for (const auto& r : prompter->records())
+        if (r.kind == test::PromptRecord::Inform) messages.push_back(r.text);
+    QCOMPARE(messages, std::vector<std::string>{reason + "\n" + session::kReturnToPrevious});
     QVERIFY(!app->window->forcedExit);
     QVERIFY(app->window->isVisible());
     QVERIFY(app->session->isOpen());

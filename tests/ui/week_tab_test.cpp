@@ -179,7 +179,7 @@ private slots:
         AppFixture f;
         SchoolBuilder builder(f.home.path("school.kvx"));
         builder.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"初一1班", "初一2班"});
-        builder.subject("语文", 50).teacher("王老师").assign(1, 1, 1, 50).assign(1, 2, 1, 50);
+        builder.subject("语文", 50, "语").teacher("王老师", "王").assign(1, 1, 1, 50).assign(1, 2, 1, 50);
         for (int c = 1; c <= 2; ++c)
             for (int d = 1; d <= 5; ++d) builder.lesson(d, 1 + c, c, 1, 1);
         QVERIFY(f.start(QString::fromStdString(builder.finish())));
