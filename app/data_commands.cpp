@@ -78,11 +78,15 @@ void DataCommands::openDataFile() {
     if (!showIfRefused(context_.session().prompter(), chosen.status())) return;
     const std::string& path = *chosen;
     if (store::sameFile(path, context_.session().currentFile())) return;
-    switch (files.open(path, session::OnFailure::Exit)) {
+    // A file that does not open leaves the user with the one that was open, as
+    // the data-management window does.
+    switch (files.open(path, session::OnFailure::ReturnToPrevious)) {
         case OpenOutcome::Cancelled:
-        case OpenOutcome::InUse: return;
+        case OpenOutcome::InUse:
+        case OpenOutcome::Failed: return;
+        case OpenOutcome::ReturnedToPrevious: return window_.dataFileOpened();
         case OpenOutcome::Opened: break;
-        default: return forceExit();
+        case OpenOutcome::MustExit: return forceExit();
     }
     FrmLogin login(FrmLogin::Mode::SwitchUser, context_, &window_);
     if (login.exec() != QDialog::Accepted) return forceExit();

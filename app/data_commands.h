@@ -3,7 +3,8 @@
 // ("切换用户", "修改密码", "建立新用户", "删除用户"). It also answers the main
 // window's temporary-data question on close. The work itself is done by the core
 // (Backups, DataFileManager, UserCommands); this class opens the windows and
-// decides when the program must end (a failed switch, a cancelled login).
+// decides when the program must end (a cancelled login, or a failed switch with
+// nothing to return to; a file that does not open returns to the previous one).
 #pragma once
 
 #include <QObject>

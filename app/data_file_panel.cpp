@@ -75,11 +75,11 @@ void DataFilePanel::refresh() {
         auto* item = new QTreeWidgetItem(list_);
         item->setText(0, QString::number(++n));
         item->setText(1, q(e.path));
-        item->setText(2, e.exists ? QString() : QString("文件未找到"));
+        item->setText(2, q(e.note));
         item->setToolTip(1, q(e.path));
         item->setData(0, Qt::UserRole, q(e.path));
         item->setData(0, Qt::UserRole + 1, e.exists);
-        if (!e.exists) item->setForeground(2, QColor(0xb0, 0x3a, 0x2e));
+        if (!e.note.empty()) item->setForeground(2, QColor(0xb0, 0x3a, 0x2e));
     }
     if (!keep.isEmpty()) selectPath(keep);
 }

@@ -2,7 +2,8 @@
 // login and the data-management windows: "新建(&N)", "浏览(&O)...", "复制(&C)",
 // "清除文件列表(&D)" and the list's menu ("显示该文件目录", "移除该文件记录",
 // "显示自动备份镜像..."). Missing files are listed with "文件未找到" and cannot be
-// opened. The panel asks its owner to open a file; it opens nothing itself.
+// opened; files that failed to open as damaged with "文件已损坏". The panel asks
+// its owner to open a file; it opens nothing itself.
 #pragma once
 
 #include <QWidget>

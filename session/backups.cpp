@@ -3,6 +3,7 @@
 #include <unistd.h>
 
 #include <cstdio>
+#include <memory>
 
 #include "common/text.h"
 #include "session/session.h"
@@ -29,16 +30,19 @@ std::string backupFailureText(const Status& failure, const std::string& dest) {
 }
 
 Backups::Backups(Session& session) : session_(session) {
-    session_.makeHistoryCopy = [this](const std::string& file) { makeHistoryCopy(file); };
+    session_.makeHistoryCopy = [this](const std::string& file) { return takeHistoryCopy(file); };
 }
 
 Backups::~Backups() { session_.makeHistoryCopy = nullptr; }
 
-void Backups::makeHistoryCopy(const std::string& file) {
+std::function<void()> Backups::takeHistoryCopy(const std::string& file) {
     store::Database* connection =
         session_.isOpen() && store::sameFile(session_.currentFile(), file) ? session_.db() : nullptr;
     // A failed history copy must not stop the file from opening.
-    (void)store::HistoryCopies::make(file, clock(), autoBackNum, connection);
+    auto pending = store::PendingHistoryCopy::take(file, connection);
+    if (!pending) return {};
+    auto copy = std::make_shared<store::PendingHistoryCopy>(std::move(*pending));
+    return [this, copy] { (void)copy->file(clock(), autoBackNum); };
 }
 
 std::string Backups::proposedBackupName(std::time_t when) {

@@ -1,6 +1,7 @@
-// Backups: the automatic history copy made each time a data file is opened, the
-// manual backup ("备份"), and the temporary-data question asked before a
-// temporary copy of a history copy is left.
+// Backups: the automatic history copy made each time a data file is opened
+// (filed in the history folder only once the open succeeded), the manual
+// backup ("备份"), and the temporary-data question asked before a temporary copy
+// of a history copy is left.
 //
 // Every copy is a consistent, signed snapshot written through a temporary file,
 // fsync and rename (store::copyDataFile): the history copy of a file that is open
@@ -65,7 +66,9 @@ public:
     static std::string proposedBackupName(std::time_t when);
 
 private:
-    void makeHistoryCopy(const std::string& file);
+    // The session's history-copy hook: the copy of `file` as it is now, and what
+    // files it once the open succeeded (nothing when the copy failed).
+    std::function<void()> takeHistoryCopy(const std::string& file);
 
     Session& session_;
 };

@@ -2,10 +2,13 @@
 
 #include <cassert>
 
+#include "common/text.h"
 #include "session/backups.h"
 #include "session/new_file_name.h"
 #include "store/data_file.h"
+#include "store/database.h"
 #include "store/file_ops.h"
+#include "store/history_copies.h"
 
 namespace karvela::session {
 
@@ -20,8 +23,15 @@ void DataFileManager::notifyPathsChanged() {
 
 std::vector<FileEntry> DataFileManager::entries() const {
     std::vector<FileEntry> out;
-    for (const auto& f : session_.recentFiles.entries()) out.push_back({f, store::fileExists(f)});
+    for (const auto& f : session_.recentFiles.entries()) {
+        const bool exists = store::fileExists(f);
+        out.push_back({f, exists, !exists ? kNoteMissing : damaged_.count(f) ? kNoteDamaged : ""});
+    }
     return out;
+}
+
+bool isHistoryCopyFile(const std::string& path) {
+    return endsWith(toLowerAscii(path), ".backkvx");
 }
 
 Result<std::string> DataFileManager::newFile() {
@@ -70,6 +80,8 @@ void DataFileManager::removeEntry(const std::string& path) {
 }
 
 OpenOutcome DataFileManager::open(const std::string& path, OnFailure onFailure) {
+    if (isHistoryCopyFile(path))
+        return openPrepared(store::HistoryCopies::browsedTemporaryName(path), onFailure, path);
     return openPrepared(path, onFailure, "");
 }
 
@@ -78,8 +90,12 @@ OpenOutcome DataFileManager::openHistoryCopy(const std::string& copyPath, const 
     return openPrepared(temporaryPath, onFailure, copyPath);
 }
 
+void DataFileManager::tell(const std::string& reason, const std::string& then) {
+    if (reason.empty() && then.empty()) return;
+    session_.prompter().warn(kTitle, reason.empty() ? then : then.empty() ? reason : reason + "\n" + then);
+}
+
 OpenOutcome DataFileManager::openPrepared(const std::string& path, OnFailure onFailure, const std::string& copyFrom) {
-    Prompter& p = session_.prompter();
     const std::string previous = session_.currentFile();
     std::string returnTo = previous;
     if (session_.temporaryData() && !previous.empty()) {
@@ -90,26 +106,46 @@ OpenOutcome DataFileManager::openPrepared(const std::string& path, OnFailure onF
         }
     }
     const bool temporary = !copyFrom.empty();
-    OpenResult result = OpenResult::Refused;
+    // The file whose failure the user is told about: the one they chose.
+    const std::string chosen = temporary ? copyFrom : path;
+    OpenAttempt attempt;
     if (temporary) {
         // Never replace a file this process still holds a connection to.
         if (session_.isOpen() && store::sameFile(session_.currentFile(), path)) session_.closeDataFile();
-        if (Status st = store::copyDataFile(copyFrom, path); !st)
-            p.inform(kTitle, st.message(), Severity::Error);
-        else
-            result = session_.openDataFile(path, true);
+        // Invariant 4: the history copy is only read (into memory: not even a
+        // journal left beside it is rolled back), and the temporary file is
+        // written from what was read.
+        auto refused = [](store::OpenFailure cause, std::string text) {
+            return OpenAttempt{cause == store::OpenFailure::InUse ? OpenResult::InUse : OpenResult::Refused, cause,
+                               std::move(text)};
+        };
+        if (auto problem = store::inspectDataFile(copyFrom)) {
+            attempt = refused(problem->cause, problem->message);
+        } else if (auto read = store::readDataFileIntoMemory(copyFrom); !read) {
+            const store::OpenFailure cause = store::causeOfFailure(read.message());
+            attempt = refused(cause, store::openFailureText(cause, copyFrom));
+        } else if (Status st = store::copyDataFile(copyFrom, path, read->get()); !st) {
+            attempt = refused(store::OpenFailure::NoPermission, "无法写入文件“" + path + "”。(" + st.message() + ")");
+        } else {
+            attempt = session_.attemptOpen(path, true);
+        }
     } else {
-        result = session_.openDataFile(path);
+        attempt = session_.attemptOpen(path);
     }
     auto previousAtRest = [&] {
         // Invariant 1.
         return previous.empty() || (session_.isOpen() && store::sameFile(session_.currentFile(), previous)) ||
                store::readHeaderKind(previous) != store::HeaderKind::Sqlite;
     };
-    if (result == OpenResult::Opened) {
+    if (attempt.result == OpenResult::Opened) {
         assert(previousAtRest());
+        damaged_.erase(path);
         notifyPathsChanged();
         return OpenOutcome::Opened;
+    }
+    if (attempt.cause == store::OpenFailure::Damaged || attempt.cause == store::OpenFailure::NotOurs) {
+        damaged_.insert(chosen);
+        notifyPathsChanged();
     }
     if (temporary) {
         store::removeFile(path);
@@ -118,10 +154,20 @@ OpenOutcome DataFileManager::openPrepared(const std::string& path, OnFailure onF
     }
     assert(previousAtRest());
     // Held by another process: nothing changed, the session still has its file.
-    if (result == OpenResult::InUse && !session_.currentFile().empty()) return OpenOutcome::InUse;
-    if (previous.empty() || onFailure == OnFailure::Stay) return OpenOutcome::Failed;
-    if (onFailure == OnFailure::Exit || returnTo.empty()) return OpenOutcome::MustExit;
-    p.warn(kTitle, "无法打开所选文件，切换回原来使用的文件。");
+    if (attempt.result == OpenResult::InUse && !session_.currentFile().empty()) {
+        tell(attempt.text, "");
+        return OpenOutcome::InUse;
+    }
+    if (previous.empty() || onFailure == OnFailure::Stay) {
+        tell(attempt.text, "");
+        return OpenOutcome::Failed;
+    }
+    if (returnTo.empty()) {
+        tell(attempt.text, "");
+        return OpenOutcome::MustExit;
+    }
+    // Invariant 3: the reason and the way back in one message.
+    tell(attempt.text, kReturnToPrevious);
     if (session_.isOpen() && store::sameFile(session_.currentFile(), returnTo)) return OpenOutcome::ReturnedToPrevious;
     if (session_.loadDataFile(returnTo).empty()) return OpenOutcome::MustExit;
     notifyPathsChanged();

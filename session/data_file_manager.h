@@ -11,9 +11,15 @@
 //   2. Temporary data is never left behind silently: before another file is
 //      opened the temporary-data question is answered, and a temporary copy that
 //      fails to open is deleted with its recent-files entry.
+//   3. A failed open leaves the user with the file that was open before (or, at
+//      the start, in the login) and one message: why the chosen file did not
+//      open, and where that leaves them.
+//   4. A history copy is never opened in place: it is copied, and the copy is
+//      opened as temporary data, so the copy keeps its bytes and its time.
 #pragma once
 
 #include <functional>
+#include <set>
 #include <string>
 #include <vector>
 
@@ -28,16 +34,22 @@ inline constexpr const char* kEmergencyRefusalLogin = "这是应急文件，为�
 inline constexpr const char* kEmergencyRefusalOpen = "这是应急文件，为防您误操作，禁止直接打开。\n请复制后另命名再打开。";
 inline constexpr const char* kDataFileFilter = "排课备份文件 (*.kvx *.dat)";
 
+inline constexpr const char* kReturnToPrevious = "无法打开所选文件，切换回原来使用的文件。";
+inline constexpr const char* kNoteMissing = "文件未找到";
+inline constexpr const char* kNoteDamaged = "文件已损坏";
+
 struct FileEntry {
     std::string path;
     bool exists = false;
+    // The list's "备注": kNoteMissing, kNoteDamaged for a file that failed to open
+    // as damaged or not ours since (until it opens), else "".
+    std::string note;
 };
 
 // What happens when the chosen file cannot be opened.
 enum class OnFailure {
     Stay,              // nothing was open before (the login at start): stay in the window
-    ReturnToPrevious,  // "无法打开所选文件，切换回原来使用的文件。" and reopen the previous file
-    Exit,              // the program must end (the home page's "打开")
+    ReturnToPrevious,  // the reason and kReturnToPrevious, and the previous file is open again
 };
 
 enum class OpenOutcome {
@@ -82,20 +94,29 @@ public:
     void removeEntry(const std::string& path);
 
     // Opens `path` as the current data file. With temporary data open, the
-    // temporary-data question comes first. On failure `onFailure` decides.
+    // temporary-data question comes first. On failure `onFailure` decides; the
+    // user is told in one message. A history copy (isHistoryCopyFile) opens as
+    // openHistoryCopy opens it, through store::HistoryCopies::browsedTemporaryName.
     OpenOutcome open(const std::string& path, OnFailure onFailure);
 
     // Opens a history copy as temporary data: the temporary-data question first
     // (when temporary data is open), then `copyPath` is copied to
-    // `temporaryPath` and opened as temporary data.
+    // `temporaryPath` and opened as temporary data. `copyPath` is only read.
     OpenOutcome openHistoryCopy(const std::string& copyPath, const std::string& temporaryPath, OnFailure onFailure);
 
 private:
     OpenOutcome openPrepared(const std::string& path, OnFailure onFailure, const std::string& copyFrom);
+    // Tells the user why the open did not succeed, with `then` (what follows) on a line of its own.
+    void tell(const std::string& reason, const std::string& then);
     void notifyPathsChanged();
 
     Session& session_;
     Backups& backups_;
+    // Files that failed to open as damaged or not ours, until they open.
+    std::set<std::string> damaged_;
 };
+
+// A file the history copies are made as (".backkvx"): opened only through a copy.
+bool isHistoryCopyFile(const std::string& path);
 
 }  // namespace karvela::session

@@ -92,17 +92,20 @@ void Session::dropConnection(const std::string& next) {
 namespace {
 // What the user is told when an open fails after its checks passed (the previous
 // file already let go): a lock met on the way is "in use" with the step reached;
-// anything else says what went wrong in the refusal's own words.
-std::string lateFailureText(const std::string& F, const std::string& reason, int step) {
-    if (store::causeOfFailure(reason) == store::OpenFailure::InUse)
-        return store::openFailureText(store::OpenFailure::InUse, F, step);
-    return reason;
+// a file SQLite finds damaged or not a database is damaged; anything else (a
+// refusal of the schema upgrade) says what went wrong in its own words.
+OpenAttempt lateFailure(const std::string& F, const std::string& reason, int step) {
+    const store::OpenFailure cause = store::causeOfFailure(reason);
+    if (cause == store::OpenFailure::InUse) return {OpenResult::Refused, cause, store::openFailureText(cause, F, step)};
+    if (cause == store::OpenFailure::NoPermission || store::isDamageReport(reason))
+        return {OpenResult::Refused, cause, store::openFailureText(cause, F)};
+    return {OpenResult::Refused, cause, reason};
 }
 }  // namespace
 
-OpenResult Session::refuseOpen(store::OpenFailure cause, const std::string& F, int step) {
-    prompter_.warn(kInfoTitle, store::openFailureText(cause, F, step));
-    return cause == store::OpenFailure::InUse ? OpenResult::InUse : OpenResult::Refused;
+OpenAttempt Session::refuseOpen(store::OpenFailure cause, const std::string& F, int step) {
+    const OpenResult result = cause == store::OpenFailure::InUse ? OpenResult::InUse : OpenResult::Refused;
+    return {result, cause, store::openFailureText(cause, F, step)};
 }
 
 std::string Session::loadDataFile(const std::string& F) {
@@ -110,9 +113,15 @@ std::string Session::loadDataFile(const std::string& F) {
 }
 
 OpenResult Session::openDataFile(const std::string& F, bool temporary) {
+    const OpenAttempt attempt = attemptOpen(F, temporary);
+    if (!attempt.text.empty()) prompter_.warn(kInfoTitle, attempt.text);
+    return attempt.result;
+}
+
+OpenAttempt Session::attemptOpen(const std::string& F, bool temporary) {
     using store::DataFileLock;
     // A nested open (from inside a message box) returns at once.
-    if (openInProgress_) return OpenResult::Refused;
+    if (openInProgress_) return {};
     openInProgress_ = true;
     struct Guard {
         bool& flag;
@@ -121,7 +130,7 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
     assertState();
     assert(state_ != SessionState::Snapshot);
 
-    if (!store::fileExists(F)) return OpenResult::Refused;
+    if (!store::fileExists(F)) return {OpenResult::Refused, store::OpenFailure::Missing, ""};
     loadStep_ = 0;
     // What our processes that died left in the folder (a killed backup, a
     // compaction cut short) goes before anything new is written there.
@@ -145,8 +154,10 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         return refuseOpen(store::causeOfFailure(recovered.message()), F);
     if (auto problem = store::inspectDataFile(F)) return refuseOpen(problem->cause, F);
     const store::HeaderKind originalHeader = store::readHeaderKind(F);
-    // The automatic history copy (a temporary copy only changes the indicator).
-    if (!temporary && makeHistoryCopy) makeHistoryCopy(F);
+    // The automatic history copy of the file as it was found (a temporary copy
+    // only changes the indicator); it is filed once the open succeeded.
+    std::function<void()> fileHistoryCopy;
+    if (!temporary && makeHistoryCopy) fileHistoryCopy = makeHistoryCopy(F);
 
     bool unsigned_ = false;
     try {
@@ -173,14 +184,15 @@ OpenResult Session::openDataFile(const std::string& F, bool temporary) {
         recentFiles.putFirst(F);
         pathsValid_ = true;
         enter(temporary ? SessionState::Temporary : SessionState::Open);
-        return OpenResult::Opened;
     } catch (const std::exception& e) {
         // A file that was refused is left as it was found: at rest it was signed.
         return abandonOpen(F, e.what(), unsigned_ && originalHeader == store::HeaderKind::Signed);
     }
+    if (fileHistoryCopy) fileHistoryCopy();
+    return {OpenResult::Opened, store::OpenFailure::Missing, ""};
 }
 
-OpenResult Session::abandonOpen(const std::string& F, const std::string& reason, bool signAgain) {
+OpenAttempt Session::abandonOpen(const std::string& F, const std::string& reason, bool signAgain) {
     db_.reset();
     if (signAgain) (void)store::encrypMDB(F);
     // Only now, with the connection gone, may the lock go.
@@ -188,11 +200,10 @@ OpenResult Session::abandonOpen(const std::string& F, const std::string& reason,
     currentFile_.clear();
     pathsValid_ = false;
     enter(SessionState::Closed);
-    prompter_.warn(kInfoTitle, lateFailureText(F, reason, loadStep_));
-    return OpenResult::Refused;
+    return lateFailure(F, reason, loadStep_);
 }
 
-OpenResult Session::openReadOnly(const std::string& F, store::DataFileLock lock) {
+OpenAttempt Session::openReadOnly(const std::string& F, store::DataFileLock lock) {
     // Nothing here writes F: the school is read into memory, upgraded there, and
     // no history copy is needed of a file nobody can change.
     loadStep_ = 4;
@@ -213,22 +224,26 @@ OpenResult Session::openReadOnly(const std::string& F, store::DataFileLock lock)
     loadStep_ = 6;
     recentFiles.putFirst(F);
     pathsValid_ = true;
-    return OpenResult::Opened;
+    return {OpenResult::Opened, store::OpenFailure::Missing, ""};
 }
 
 OpenResult Session::openSnapshot(const std::string& F) {
     assertState();
     assert(state_ == SessionState::Closed);
     loadStep_ = 0;
-    if (auto problem = store::inspectDataFileHeader(F)) return refuseOpen(problem->cause, F);
+    auto tell = [&](const OpenAttempt& refused) {
+        prompter_.warn(kInfoTitle, refused.text);
+        return refused.result;
+    };
+    if (auto problem = store::inspectDataFileHeader(F)) return tell(refuseOpen(problem->cause, F));
     store::DataFileLock lock;
     if (Status locked = lock.acquire(F, store::DataFileLock::Kind::Shared, lockWait); !locked)
-        return refuseOpen(store::causeOfFailure(locked.message()), F);
+        return tell(refuseOpen(store::causeOfFailure(locked.message()), F));
     // The same step numbers as an open: the copy is where an open connects.
     loadStep_ = 4;
-    if (auto problem = store::inspectDataFile(F)) return refuseOpen(problem->cause, F);
+    if (auto problem = store::inspectDataFile(F)) return tell(refuseOpen(problem->cause, F));
     auto copy = store::readDataFileIntoMemory(F);
-    if (!copy) return refuseOpen(store::causeOfFailure(copy.message()), F);
+    if (!copy) return tell(refuseOpen(store::causeOfFailure(copy.message()), F));
     lock_ = std::move(lock);
     db_ = std::move(*copy);
     currentFile_ = F;
@@ -239,8 +254,7 @@ OpenResult Session::openSnapshot(const std::string& F) {
         db_.reset();
         lock_.release();
         currentFile_.clear();
-        prompter_.warn(kInfoTitle, lateFailureText(F, e.what(), loadStep_));
-        return OpenResult::Refused;
+        return tell(lateFailure(F, e.what(), loadStep_));
     }
     loadStep_ = 6;
     enter(SessionState::Snapshot);

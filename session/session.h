@@ -72,8 +72,15 @@ enum class SessionState { Closed, Open, Temporary, LetGo, TemporaryLetGo, Snapsh
 // How an open ended.
 enum class OpenResult {
     Opened,   // the file is the current one now
-    Refused,  // it is missing, not ours, damaged or unreadable; the user was told
-    InUse,    // another process holds it; the user was told and nothing changed
+    Refused,  // it is missing, not ours, damaged or unreadable
+    InUse,    // another process holds it; nothing changed
+};
+
+// An open and, when it did not succeed, why.
+struct OpenAttempt {
+    OpenResult result = OpenResult::Refused;
+    store::OpenFailure cause = store::OpenFailure::Missing;  // when not Opened
+    std::string text;  // what the user is to be told: "" when opened, missing or a nested open
 };
 
 class Session {
@@ -107,6 +114,9 @@ public:
     // missing file silently). A refused open leaves the file as it was found and
     // the session as it was.
     OpenResult openDataFile(const std::string& F, bool temporary = false);
+    // The same without telling anyone: the caller shows the attempt's text (with
+    // what it does next, as one message).
+    OpenAttempt attemptOpen(const std::string& F, bool temporary = false);
     // The same for an ordinary file; F, or "" when it did not open.
     std::string loadDataFile(const std::string& F);
 
@@ -183,22 +193,26 @@ public:
     // How long an open waits for another process to let the file go.
     std::chrono::milliseconds lockWait = store::kDataFileLockWait;
 
-    // Made by the backups when a file is opened (the automatic history copy).
-    // Called with the file about to be opened, before anything changes it.
-    std::function<void(const std::string&)> makeHistoryCopy;
+    // The automatic history copy, installed by the backups. Called with the file
+    // about to be opened, before anything changes it; returns what files the
+    // copy, which is called only once the open succeeded (a copy of a file that
+    // did not open is dropped with the returned function, and nothing is left
+    // beside the file).
+    using HistoryCopyTaker = std::function<std::function<void()>(const std::string&)>;
+    HistoryCopyTaker makeHistoryCopy;
 
 private:
     void fillShortNamesIfAsked();
-    // Tells the user why F did not open; InUse or Refused.
-    OpenResult refuseOpen(store::OpenFailure cause, const std::string& F, int step = -1);
-    // The ReadOnly part of openDataFile: `lock` is the shared lock on F.
-    OpenResult openReadOnly(const std::string& F, store::DataFileLock lock);
+    // Why F did not open, with its text; InUse or Refused.
+    static OpenAttempt refuseOpen(store::OpenFailure cause, const std::string& F, int step = -1);
+    // The ReadOnly part of attemptOpen: `lock` is the shared lock on F.
+    OpenAttempt openReadOnly(const std::string& F, store::DataFileLock lock);
     // Drops the connection; a file other than `next` is signed while still locked.
     void dropConnection(const std::string& next);
     // An open that failed after the previous file was dropped: the connection goes,
-    // F is signed again when `signAgain`, then the lock goes; ends in Closed and
-    // tells the user why.
-    OpenResult abandonOpen(const std::string& F, const std::string& reason, bool signAgain);
+    // F is signed again when `signAgain`, then the lock goes; ends in Closed. The
+    // attempt says why.
+    OpenAttempt abandonOpen(const std::string& F, const std::string& reason, bool signAgain);
     // Checks the state's invariants (debug builds).
     void assertState() const;
     void enter(SessionState next);

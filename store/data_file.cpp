@@ -79,6 +79,10 @@ OpenFailure causeOfFailure(const std::string& message) {
     return OpenFailure::Damaged;
 }
 
+bool isDamageReport(const std::string& message) {
+    return contains(message, sqlite3_errstr(SQLITE_CORRUPT)) || contains(message, sqlite3_errstr(SQLITE_NOTADB));
+}
+
 std::optional<OpenRefusal> inspectDataFileHeader(const std::string& path) {
     auto refusal = [&](OpenFailure cause) { return OpenRefusal{cause, openFailureText(cause, path)}; };
     if (!fileExists(path)) return refusal(OpenFailure::Missing);

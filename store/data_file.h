@@ -73,6 +73,10 @@ std::string openFailureText(OpenFailure cause, const std::string& path, int step
 // is InUse, a refused access NoPermission, anything else Damaged.
 OpenFailure causeOfFailure(const std::string& message);
 
+// Whether a refusal's message is SQLite finding the file damaged or not a
+// database at all (its "malformed" and "not a database" errors).
+bool isDamageReport(const std::string& message);
+
 // The cheap part of inspectDataFile: the file exists, this user can read it and
 // it starts with one of the two headers.
 std::optional<OpenRefusal> inspectDataFileHeader(const std::string& path);

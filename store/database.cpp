@@ -189,6 +189,24 @@ Status Database::transaction(const std::function<void()>& body) {
     }
 }
 
+Status Database::trial(const std::function<void()>& body) {
+    assert(!inTransaction());
+    try {
+        execScript("BEGIN IMMEDIATE");
+    } catch (const DatabaseError& e) {
+        return refuse(e.what());
+    }
+    Status outcome = Status::ok();
+    try {
+        body();
+    } catch (const std::exception& e) {
+        outcome = refuse(e.what());
+    }
+    if (!sqlite3_get_autocommit(db_)) sqlite3_exec(db_, "ROLLBACK", nullptr, nullptr, nullptr);
+    assert(!inTransaction());
+    return outcome;
+}
+
 bool Database::inTransaction() const { return sqlite3_get_autocommit(db_) == 0; }
 
 bool Database::tableExists(std::string_view table) {

@@ -126,6 +126,10 @@ public:
     // Runs `body` inside BEGIN IMMEDIATE ... COMMIT. Any exception rolls the
     // whole transaction back and becomes the refusal's message.
     Status transaction(const std::function<void()>& body);
+    // Runs `body` inside BEGIN IMMEDIATE ... ROLLBACK: nothing it writes stays,
+    // also when it throws (the refusal's message then). For finding out what a
+    // change would do before making it.
+    Status trial(const std::function<void()>& body);
     bool inTransaction() const;
 
     bool tableExists(std::string_view table);

@@ -6,6 +6,7 @@
 #include <algorithm>
 #include <cerrno>
 #include <cstdio>
+#include <utility>
 
 #include "common/text.h"
 #include "store/data_file.h"
@@ -77,19 +78,52 @@ std::vector<HistoryCopy> HistoryCopies::list(const std::string& dataFile, int li
     return copies;
 }
 
-Status HistoryCopies::make(const std::string& dataFile, std::time_t now, int limit, Database* openConnection) {
-    const std::string folder = folderFor(dataFile);
+Result<PendingHistoryCopy> PendingHistoryCopy::take(const std::string& dataFile, Database* openConnection) {
+    const std::string temp = temporaryPathBeside(dataFile, "history");
+    if (Status st = copyDataFile(dataFile, temp, openConnection); !st) {
+        removeTemporaryDatabase(temp);
+        return Refusal{st.message()};
+    }
+    return PendingHistoryCopy(dataFile, temp);
+}
+
+PendingHistoryCopy::PendingHistoryCopy(PendingHistoryCopy&& other) noexcept
+    : dataFile_(std::move(other.dataFile_)), temp_(std::exchange(other.temp_, std::string())) {}
+
+PendingHistoryCopy& PendingHistoryCopy::operator=(PendingHistoryCopy&& other) noexcept {
+    if (this != &other) {
+        if (!temp_.empty()) removeTemporaryDatabase(temp_);
+        dataFile_ = std::move(other.dataFile_);
+        temp_ = std::exchange(other.temp_, std::string());
+    }
+    return *this;
+}
+
+PendingHistoryCopy::~PendingHistoryCopy() {
+    if (!temp_.empty()) removeTemporaryDatabase(temp_);
+}
+
+Status PendingHistoryCopy::file(std::time_t now, int limit) {
+    if (temp_.empty()) return refuse("no history copy to file");
+    const std::string folder = HistoryCopies::folderFor(dataFile_);
     if (::mkdir(folder.c_str(), 0755) != 0 && errno != EEXIST) return refuse("cannot create " + folder);
     // A copy cut short by a killed process left its temporary file here.
     removeStaleTemporaryFiles(folder);
-    KARVELA_TRY(copyDataFile(dataFile, copyNameFor(dataFile, now), openConnection));
+    KARVELA_TRY(renameDurably(temp_, HistoryCopies::copyNameFor(dataFile_, now)));
+    temp_.clear();
     // Keep the newest `limit`: a copy that replaced one of the same minute adds
     // nothing, and a lowered limit is honoured at once.
     if (limit > 0) {
-        const auto copies = list(dataFile);
+        const auto copies = HistoryCopies::list(dataFile_);
         for (std::size_t i = static_cast<std::size_t>(limit); i < copies.size(); ++i) removeFile(copies[i].path);
     }
     return Status::ok();
+}
+
+Status HistoryCopies::make(const std::string& dataFile, std::time_t now, int limit, Database* openConnection) {
+    auto pending = PendingHistoryCopy::take(dataFile, openConnection);
+    if (!pending) return pending.status();
+    return pending->file(now, limit);
 }
 
 std::string HistoryCopies::temporaryNameFor(const std::string& dataFile, std::time_t copyTime) {

@@ -535,7 +535,7 @@ SaveOutcome ClassEditor::save(store::Database& db, SchoolModel& model) {
     offending_.reset();
     if (auto message = check()) return refuse(*message);
     bool hebanBroken = false;
-    KARVELA_TRY(saveInTransaction(db, [&] { hebanBroken = writeTo(db); }));
+    KARVELA_TRY(saveAskingBeforeRemoval(db, prompter_, [&] { hebanBroken = writeTo(db); }));
     std::vector<SaveNotice> notices;
     if (Status reloaded = reloadModel(db, model); !reloaded)
         notices.push_back({reloaded.message(), Severity::Error});

@@ -142,8 +142,9 @@ public:
     static std::vector<std::string> gradeFormatNames(GradeNameFormat format, int gradeCount, int currentYear);
 
     // The save: the checks in order (the first failure is the refusal, its place
-    // kept in offending(), and nothing is written), then one transaction (a failure
-    // is the refusal). New classes copy the fixed free periods and weekly periods
+    // kept in offending(), and nothing is written), the question when deleted
+    // classes take placed lessons with them ("取消" writes nothing), then one
+    // transaction (a failure is the refusal). New classes copy the fixed free periods and weekly periods
     // of their grade's last kept class. Afterwards the combined classes are
     // repaired, the model rebuilt through the loader chain and the list reloaded;
     // the notices say what the repair or the reload found.

@@ -826,7 +826,7 @@ SaveOutcome SubjectEditor::SaveKe(store::Database& db, SchoolModel& model) {
         !prompter_.askOkCancel("退出", "有的年级的节数合计超出了课时容量，这样会导致一些课无法排进去，确定要保存吗？"))
         return refuse("");
     bool hebanBroken = false;
-    KARVELA_TRY(saveInTransaction(db, [&] { hebanBroken = writeTo(db); }));
+    KARVELA_TRY(saveAskingBeforeRemoval(db, prompter_, [&] { hebanBroken = writeTo(db); }));
     std::vector<SaveNotice> notices;
     if (Status reloaded = reloadModel(db, model); !reloaded) notices.push_back({reloaded.message(), Severity::Error});
     model_ = &model;

@@ -204,10 +204,11 @@ public:
     bool moveRow(int from, int to);
 
     // The save. Checks the names (a failure is the refusal, its row kept in
-    // offendingRow()), asks when a grade exceeds its capacity (cancelled: a refusal
-    // with no message), then writes in one transaction (a failure is the refusal);
-    // afterwards reloads the model and the rows. The notices say what the repair of
-    // the combined classes or the reload found.
+    // offendingRow()), asks when a grade exceeds its capacity (cancelled: a
+    // refusal with no message) and when deleted subjects or lowered weekly
+    // periods remove placed lessons (the same), then writes in one transaction (a
+    // failure is the refusal); afterwards reloads the model and the rows. The
+    // notices say what the repair of the combined classes or the reload found.
     SaveOutcome SaveKe(store::Database& db, SchoolModel& model);
     std::optional<int> offendingRow() const { return offendingRow_; }
 

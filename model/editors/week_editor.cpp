@@ -493,7 +493,7 @@ void WeekEditor::writeTo(store::Database& db) const {
 }
 
 SaveOutcome WeekEditor::save(store::Database& db, SchoolModel& model) {
-    KARVELA_TRY(saveInTransaction(db, [&] { writeTo(db); }));
+    KARVELA_TRY(saveAskingBeforeRemoval(db, prompter_, [&] { writeTo(db); }));
     modified_ = false;
     std::vector<SaveNotice> notices;
     if (Status reloaded = reloadModel(db, model); !reloaded) notices.push_back({reloaded.message(), Severity::Error});

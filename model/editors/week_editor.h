@@ -205,7 +205,9 @@ public:
 
     // Writes the week in one transaction (a failure is the refusal and leaves the
     // file as it was) and rebuilds `model` through the loader chain; a failing
-    // rebuild is a notice.
+    // rebuild is a notice. Unchecked days and shorter days remove the lessons
+    // placed there: when any would go, the save asks first and "取消" writes
+    // nothing (saveAskingBeforeRemoval).
     SaveOutcome save(store::Database& db, SchoolModel& model);
 
 private:

@@ -1,6 +1,10 @@
 // Moving between data files: switching with its failure paths, temporary data
 // from history copies, and the file list's commands.
+#include <fcntl.h>
 #include <gtest/gtest.h>
+#include <sys/stat.h>
+
+#include <algorithm>
 
 #include "session/backups.h"
 #include "session/data_file_manager.h"
@@ -8,6 +12,7 @@
 #include "store/data_file.h"
 #include "store/file_ops.h"
 #include "store/history_copies.h"
+#include "support/bad_files.h"
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
@@ -39,13 +44,7 @@ struct Fixture {
     }
 };
 
-// Files that cannot be opened: one refused by its header before the current
-// connection is touched, one refused only once it was connected.
-std::string notADataFile(Fixture& f) {
-    const std::string p = f.home.path("notes.kvx");
-    test::writeFileBytes(p, "just some notes, not a timetable");
-    return p;
-}
+// A file of ours whose pages are broken.
 std::string damagedFile(Fixture& f) {
     const std::string p = f.home.path("damaged.kvx");
     test::writeFileBytes(p, std::string("SQLite format 3\0", 16) + std::string(4000, '\x7f'));
@@ -63,40 +62,177 @@ TEST(DataFileManager, ASwitchSignsTheFileLeft) {
     EXPECT_GE(f.pathsSaved, 1);
 }
 
-TEST(DataFileManager, AFailedSwitch) {
-    struct Case {
-        const char* what;
-        bool damaged;  // a file of ours whose pages are broken
-        OnFailure onFailure;
-        OpenOutcome outcome;
-        const char* firstMessage;
-    } cases[] = {
-        {"not a data file, return", false, OnFailure::ReturnToPrevious, OpenOutcome::ReturnedToPrevious,
-         "有误，您的数据库文件不是Karvela的数据库文件。"},
-        {"damaged, return", true, OnFailure::ReturnToPrevious, OpenOutcome::ReturnedToPrevious,
-         "已损坏或不完整，无法打开。"},
-        {"not a data file, exit", false, OnFailure::Exit, OpenOutcome::MustExit,
-         "有误，您的数据库文件不是Karvela的数据库文件。"},
-        {"damaged, exit", true, OnFailure::Exit, OpenOutcome::MustExit, "已损坏或不完整，无法打开。"},
-    };
-    for (const auto& c : cases) {
+// A file that does not open, whichever way it was chosen, leaves the user with
+// the file that was open (or in the login when none was), told in one message
+// why: its cause names the file. It is marked in the list, and nothing is
+// written beside it.
+TEST(DataFileManager, AFileThatDoesNotOpenLeavesTheOneThatWasOpenWithOneMessage) {
+    for (const OnFailure onFailure : {OnFailure::ReturnToPrevious, OnFailure::Stay}) {
         Fixture f;
         const std::string a = f.school("a.kvx");
-        ASSERT_FALSE(f.session.loadDataFile(a).empty());
-        const std::string bad = c.damaged ? damagedFile(f) : notADataFile(f);
-        f.prompter.clear();
-        EXPECT_EQ(f.files.open(bad, c.onFailure), c.outcome) << c.what;
-        ASSERT_FALSE(f.prompter.texts().empty()) << c.what;
-        EXPECT_NE(f.prompter.texts()[0].find(c.firstMessage), std::string::npos) << c.what;
-        if (c.outcome == OpenOutcome::ReturnedToPrevious) {
-            EXPECT_EQ(f.prompter.last(), "无法打开所选文件，切换回原来使用的文件。") << c.what;
-            EXPECT_TRUE(f.session.isOpen()) << c.what;
-            EXPECT_EQ(f.session.currentFile(), a) << c.what;
-        } else if (!f.session.isOpen()) {
-            // Nothing to return to: the file left is at rest, signed.
-            EXPECT_EQ(store::readHeaderKind(a), HeaderKind::Signed) << c.what;
+        TempHome elsewhere;  // the bad files' own folder
+        for (const auto& bad : test::makeBadFiles(elsewhere)) {
+            const bool fromOpenFile = onFailure == OnFailure::ReturnToPrevious;
+            const std::string what = bad.name + (fromOpenFile ? ", a file open" : ", at the start");
+            if (fromOpenFile) {
+                f.session.recentFiles.assign({bad.path});
+                ASSERT_FALSE(f.session.loadDataFile(a).empty()) << f.prompter.last();
+            } else {
+                f.session.recentFiles.assign({bad.path, a});
+            }
+            f.prompter.clear();
+            const std::string expected = store::openFailureText(bad.cause, bad.path);
+            if (fromOpenFile) {
+                EXPECT_EQ(f.files.open(bad.path, onFailure), OpenOutcome::ReturnedToPrevious) << what;
+                EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{expected + "\n" + kReturnToPrevious}) << what;
+                EXPECT_EQ(f.session.state(), SessionState::Open) << what;
+                EXPECT_EQ(f.session.currentFile(), a) << what;
+                EXPECT_EQ(f.session.recentFiles.first(), a) << what;
+            } else {
+                EXPECT_EQ(f.files.open(bad.path, onFailure), OpenOutcome::Failed) << what;
+                EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{expected}) << what;
+                EXPECT_EQ(f.session.state(), SessionState::Closed) << what;
+            }
+            const bool damaged = bad.cause == store::OpenFailure::Damaged || bad.cause == store::OpenFailure::NotOurs;
+            const auto entries = f.files.entries();
+            const auto listed = std::find_if(entries.begin(), entries.end(),
+                                             [&](const FileEntry& e) { return e.path == bad.path; });
+            ASSERT_NE(listed, entries.end()) << what;
+            EXPECT_EQ(listed->note, damaged ? kNoteDamaged : "") << what;
+            EXPECT_FALSE(store::fileExists(HistoryCopies::folderFor(bad.path))) << what;
+            EXPECT_TRUE(test::bytesOf(bad) == bad.bytes) << what;
+            f.session.closeDataFile();
+            if (f.session.state() == SessionState::LetGo) f.session.forgetFile();
         }
-        EXPECT_EQ(f.session.recentFiles.first(), a) << c.what;
+    }
+}
+
+// Files that pass the checks and fail only once connected (the previous file
+// already let go): the user is told why, in the file's own words or as damaged,
+// and the previous file is open again. No history copy of the failed file is
+// left, nor its folder, nor a temporary file.
+TEST(DataFileManager, AFileThatFailsOnceConnectedReturnsToThePreviousOne) {
+    const struct Case {
+        const char* what;
+        bool damagedOnTheWay;  // its pages are broken after the checks passed
+        const char* reason;    // the first line of the message
+    } cases[] = {
+        {"a base table without one of its columns", false,
+         "数据文件中表 userbd 缺少字段 usertype，不是完整的Karvela数据文件。"},
+        {"damaged after the checks", true, nullptr},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const std::string a = f.school("a.kvx");
+        TempHome elsewhere;
+        SchoolBuilder builder(elsewhere.path("b.kvx"));
+        builder.standardSchool();
+        if (!c.damagedOnTheWay) builder.db().execScript("ALTER TABLE userbd DROP COLUMN usertype");
+        const std::string b = builder.finish();
+        ASSERT_FALSE(f.session.loadDataFile(a).empty()) << f.prompter.last();
+        if (c.damagedOnTheWay) {
+            // Called after the checks, before the connection: the file loses its second half.
+            auto takeCopy = f.session.makeHistoryCopy;
+            f.session.makeHistoryCopy = [&, takeCopy](const std::string& file) {
+                auto fileIt = takeCopy(file);
+                if (file == b) {
+                    const std::string bytes = test::readFileBytes(file);
+                    test::writeFileBytes(file, bytes.substr(0, bytes.size() / 2));
+                }
+                return fileIt;
+            };
+        }
+        const std::string before = test::readFileBytes(b);
+        f.prompter.clear();
+        EXPECT_EQ(f.files.open(b, OnFailure::ReturnToPrevious), OpenOutcome::ReturnedToPrevious) << c.what;
+        const std::string reason = c.reason ? c.reason : store::openFailureText(store::OpenFailure::Damaged, b);
+        EXPECT_EQ(f.prompter.texts(), std::vector<std::string>{reason + "\n" + kReturnToPrevious}) << c.what;
+        EXPECT_EQ(f.session.state(), SessionState::Open) << c.what;
+        EXPECT_EQ(f.session.currentFile(), a) << c.what;
+        EXPECT_EQ(f.session.db()->rowCount("renkebd"), 18) << c.what;
+        // Left as it was found (but for the damage done on the way): at rest, signed.
+        if (!c.damagedOnTheWay) {
+            EXPECT_TRUE(test::readFileBytes(b) == before) << c.what;
+        }
+        EXPECT_EQ(store::readHeaderKind(b), HeaderKind::Signed) << c.what;
+        EXPECT_FALSE(store::fileExists(HistoryCopies::folderFor(b))) << c.what;
+        EXPECT_TRUE(test::ourTemporaryFiles(elsewhere.dir()).empty()) << c.what;
+        EXPECT_EQ(f.files.entries().front().path, a) << c.what;
+    }
+}
+
+TEST(DataFileManager, TheListMarksMissingFilesAndThoseThatFailedUntilTheyOpen) {
+    Fixture f;
+    const std::string a = f.school("a.kvx"), b = f.school("b.kvx");
+    const std::string gone = f.home.path("gone.kvx");
+    const std::string good = test::readFileBytes(b);
+    test::writeFileBytes(b, good.substr(0, good.size() / 2));
+    f.session.recentFiles.assign({b, a, gone});
+    auto notes = [&] {
+        std::vector<std::string> out;
+        for (const auto& e : f.files.entries())
+            out.push_back((e.path == a ? "a:" : e.path == b ? "b:" : "gone:") + e.note);
+        return out;
+    };
+    EXPECT_EQ(notes(), (std::vector<std::string>{"b:", "a:", "gone:文件未找到"}));
+    EXPECT_EQ(f.files.open(b, OnFailure::Stay), OpenOutcome::Failed);
+    EXPECT_EQ(notes(), (std::vector<std::string>{"b:文件已损坏", "a:", "gone:文件未找到"}));
+    // Put right, it opens and loses its mark.
+    test::writeFileBytes(b, good);
+    EXPECT_EQ(f.files.open(b, OnFailure::Stay), OpenOutcome::Opened) << f.prompter.last();
+    EXPECT_EQ(notes(), (std::vector<std::string>{"b:", "a:", "gone:文件未找到"}));
+    EXPECT_EQ(f.prompter.texts().size(), 1u);
+}
+
+// Opening a history copy, from the history window or chosen as a file, works on
+// a temporary copy of it: the copy keeps its bytes and its time, also with a
+// journal some other program left beside it.
+TEST(DataFileManager, OpeningAHistoryCopyNeverChangesIt) {
+    const struct Case {
+        const char* what;
+        bool chosenAsAFile;
+        bool journalBeside;
+    } cases[] = {
+        {"from the history window", false, false},
+        {"chosen with 打开", true, false},
+        {"from the history window, a journal beside it", false, true},
+        {"chosen with 打开, a journal beside it", true, true},
+    };
+    for (const Case& c : cases) {
+        Fixture f;
+        const std::string a = f.school("a.kvx");
+        const std::time_t t = 1709625600;
+        ASSERT_TRUE(HistoryCopies::make(a, t, 100));
+        const std::string copy = HistoryCopies::copyNameFor(a, t);
+        if (c.journalBeside) test::writeFileBytes(copy + "-journal", "");
+        // Its time, as a copy taken an hour ago.
+        const struct timespec times[2] = {{t, 0}, {t, 0}};
+        ASSERT_EQ(::utimensat(AT_FDCWD, copy.c_str(), times, 0), 0);
+        const std::string bytes = test::readFileBytes(copy);
+        ASSERT_FALSE(f.session.loadDataFile(a).empty());
+
+        const std::string temp =
+            c.chosenAsAFile ? HistoryCopies::browsedTemporaryName(copy) : HistoryCopies::temporaryNameFor(a, t);
+        const OpenOutcome outcome = c.chosenAsAFile ? f.files.open(copy, OnFailure::ReturnToPrevious)
+                                                    : f.files.openHistoryCopy(copy, temp, OnFailure::ReturnToPrevious);
+        EXPECT_EQ(outcome, OpenOutcome::Opened) << c.what << ": " << f.prompter.last();
+        EXPECT_TRUE(f.session.temporaryData()) << c.what;
+        EXPECT_EQ(f.session.currentFile(), temp) << c.what;
+        // Work on the temporary copy does not reach the history copy.
+        f.session.db()->exec("DELETE FROM renkebd");
+        struct stat st {};
+        ASSERT_EQ(::stat(copy.c_str(), &st), 0);
+        EXPECT_EQ(st.st_mtim.tv_sec, t) << c.what;
+        EXPECT_EQ(st.st_mtim.tv_nsec, 0) << c.what;
+        EXPECT_TRUE(test::readFileBytes(copy) == bytes) << c.what;
+        EXPECT_EQ(store::readHeaderKind(copy), HeaderKind::Signed) << c.what;
+        ASSERT_EQ(HistoryCopies::list(a).size(), 2u) << c.what;  // a's own open added one, newest first
+        EXPECT_EQ(HistoryCopies::list(a).back().path, copy) << c.what;
+        EXPECT_TRUE(f.prompter.records().empty()) << c.what << ": " << f.prompter.last();
+        f.prompter.answer(Button::No);  // the temporary data are thrown away at the end
+        EXPECT_EQ(f.files.open(a, OnFailure::ReturnToPrevious), OpenOutcome::Opened);
+        EXPECT_FALSE(store::fileExists(temp)) << c.what;
+        EXPECT_TRUE(test::readFileBytes(copy) == bytes) << c.what;
     }
 }
 

@@ -107,7 +107,10 @@ TEST(OpenDataFile, AReadOnlyFileOpensForViewingAndIsNeverWritten) {
         ScriptedPrompter p;
         Session s(p, home.dir());
         int historyCopies = 0;
-        s.makeHistoryCopy = [&](const std::string&) { ++historyCopies; };
+        s.makeHistoryCopy = [&](const std::string&) {
+            ++historyCopies;
+            return std::function<void()>();
+        };
         ASSERT_EQ(s.loadDataFile(f), f) << p.last();
         EXPECT_EQ(s.state(), SessionState::ReadOnly);
         EXPECT_EQ(s.db()->rowCount("renkebd"), 18);
@@ -195,8 +198,9 @@ TEST(OpenDataFile, AHotJournalIsRolledBackBeforeTheHistoryCopyIsTaken) {
         writeFileBytes(copy, readFileBytes(path));
         EXPECT_FALSE(store::fileExists(path + "-journal"));
         auto db = store::Database::open(copy);
-        ASSERT_TRUE(db.isOk()) << db.message();
-        copiedRenke = (*db)->rowCount("renkebd");
+        EXPECT_TRUE(db.isOk()) << db.message();
+        if (db) copiedRenke = (*db)->rowCount("renkebd");
+        return std::function<void()>();
     };
     ASSERT_EQ(s.loadDataFile(f), f) << p.last();
     EXPECT_EQ(copiedRenke, 18);
@@ -240,7 +244,10 @@ TEST(OpenDataFile, ANestedOpenReturnsAtOnce) {
     ScriptedPrompter p;
     Session s(p, home.dir());
     std::string nested = "not called";
-    s.makeHistoryCopy = [&](const std::string&) { nested = s.loadDataFile(f); };
+    s.makeHistoryCopy = [&](const std::string&) {
+        nested = s.loadDataFile(f);
+        return std::function<void()>();
+    };
     EXPECT_EQ(s.loadDataFile(f), f);
     EXPECT_EQ(nested, "");
 }

@@ -150,14 +150,14 @@ TEST(OpenFileGuard, AFileHeldElsewhereIsRefusedAndThePreviousFileStaysOpen) {
     DataFileLock elsewhere;
     ASSERT_TRUE(elsewhere.acquire(held, DataFileLock::Kind::Exclusive));
     const std::string before = readFileBytes(held);
-    for (OnFailure onFailure : {OnFailure::Stay, OnFailure::ReturnToPrevious, OnFailure::Exit}) {
+    for (OnFailure onFailure : {OnFailure::Stay, OnFailure::ReturnToPrevious}) {
         EXPECT_EQ(files.open(held, onFailure), OpenOutcome::InUse);
         EXPECT_EQ(p.texts().back(), store::kDataFileInUse);
         EXPECT_EQ(s.state(), S::Open);
         EXPECT_EQ(s.currentFile(), first);
         EXPECT_EQ(s.db()->rowCount("renkebd"), 18);
     }
-    EXPECT_EQ(p.texts().size(), 3u);
+    EXPECT_EQ(p.texts().size(), 2u);
     EXPECT_EQ(readFileBytes(held), before);
     EXPECT_TRUE(store::HistoryCopies::list(held).empty());
 

@@ -3,12 +3,21 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <utility>
 
 namespace karvela::test {
 
 namespace {
 ScriptedPrompter::FailureReporter& reporter() {
     static ScriptedPrompter::FailureReporter r = [](const std::string& what) { ADD_FAILURE() << what; };
+    return r;
+}
+
+PromptRecord makeRecord(PromptRecord::Kind kind, const std::string& title, const std::string& text) {
+    PromptRecord r;
+    r.kind = kind;
+    r.title = title;
+    r.text = text;
     return r;
 }
 }  // namespace
@@ -39,12 +48,17 @@ ScriptedPrompter& ScriptedPrompter::answerFile(std::optional<std::string> path) 
 }
 
 void ScriptedPrompter::inform(const std::string& title, const std::string& text, Severity severity) {
-    records_.push_back({PromptRecord::Inform, title, text, severity});
+    PromptRecord r = makeRecord(PromptRecord::Inform, title, text);
+    r.severity = severity;
+    records_.push_back(std::move(r));
 }
 
 Button ScriptedPrompter::ask(const std::string& title, const std::string& text, const std::vector<Button>& buttons,
                              Button defaultButton) {
-    records_.push_back({PromptRecord::Ask, title, text});
+    PromptRecord r = makeRecord(PromptRecord::Ask, title, text);
+    r.buttons = buttons;
+    r.defaultButton = defaultButton;
+    records_.push_back(std::move(r));
     if (buttons_.empty()) {
         unscriptedQuestion("no answer scripted for the question \"" + text + "\"");
         return defaultButton;
@@ -58,7 +72,7 @@ Button ScriptedPrompter::ask(const std::string& title, const std::string& text, 
 
 std::optional<std::string> ScriptedPrompter::askText(const std::string& title, const std::string& prompt,
                                                      const std::string&) {
-    records_.push_back({PromptRecord::AskText, title, prompt});
+    records_.push_back(makeRecord(PromptRecord::AskText, title, prompt));
     if (texts_.empty()) {
         unscriptedQuestion("no text scripted for \"" + prompt + "\"");
         return std::nullopt;
@@ -70,7 +84,7 @@ std::optional<std::string> ScriptedPrompter::askText(const std::string& title, c
 
 std::optional<std::string> ScriptedPrompter::chooseFile(const std::string& title, const std::string&, bool,
                                                         const std::string&) {
-    records_.push_back({PromptRecord::ChooseFile, title, ""});
+    records_.push_back(makeRecord(PromptRecord::ChooseFile, title, ""));
     if (files_.empty()) {
         unscriptedQuestion("no file scripted for \"" + title + "\"");
         return std::nullopt;

@@ -22,6 +22,8 @@ struct PromptRecord {
     std::string title;
     std::string text;
     Severity severity = Severity::Information;  // of a message (Inform)
+    std::vector<Button> buttons;                 // of a question (Ask), in display order
+    Button defaultButton = Button::Ok;           // of a question (Ask)
 };
 
 class ScriptedPrompter : public Prompter {

@@ -16,6 +16,8 @@
 #include "session/session.h"
 #include "store/data_file.h"
 #include "store/database.h"
+#include "store/history_copies.h"
+#include "support/bad_files.h"
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
@@ -48,6 +50,8 @@ private slots:
     void aFailedSwitchReturnsToTheCurrentFile();
     void aLoginCancelledAfterASwitchEndsTheProgram();
     void openButton();
+    void openingAFileThatDoesNotOpenKeepsTheCurrentOne_data();
+    void openingAFileThatDoesNotOpenKeepsTheCurrentOne();
     void backupButton();
     void aViewerCannotSaveClearOrBackUp();
 };
@@ -125,7 +129,8 @@ void DataManageTest::aFailedSwitchReturnsToTheCurrentFile() {
     });
     click(*app->window, "btnDataManage");
     QVERIFY(stayed);
-    QVERIFY(prompter->saw("无法打开所选文件，切换回原来使用的文件。"));
+    QVERIFY(prompter->saw(store::openFailureText(store::OpenFailure::Damaged, bad.toStdString()) + "\n" +
+                          session::kReturnToPrevious));
     QVERIFY(app->session->isOpen());
     QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
     QVERIFY(!app->window->forcedExit);
@@ -178,6 +183,75 @@ void DataManageTest::openButton() {
     QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), b);
     QCOMPARE(karvela::ui_base::LoadIni().recentFiles, QStringList({b, a}));
     QVERIFY(!app->window->forcedExit);
+    QCOMPARE(prompter->unscripted(), 0);
+}
+
+void DataManageTest::openingAFileThatDoesNotOpenKeepsTheCurrentOne_data() {
+    QTest::addColumn<QString>("damage");
+    QTest::addColumn<bool>("throughDataManage");
+    for (const bool manage : {false, true}) {
+        const char* via = manage ? " (管理)" : " (打开)";
+        for (const char* damage : {"truncated to half", "garbage after the header", "a table without a column"})
+            QTest::newRow((std::string(damage) + via).c_str()) << QString(damage) << manage;
+    }
+}
+
+// "打开" and "管理" alike: a file that does not open is refused with one message
+// saying why, the file that was open stays the current one, the program goes
+// on, and the list marks the file.
+void DataManageTest::openingAFileThatDoesNotOpenKeepsTheCurrentOne() {
+    QFETCH(QString, damage);
+    QFETCH(bool, throughDataManage);
+    TempHome home;
+    const QString a = test::schoolWithUsers(home, "a.kvx");
+    const std::string bad = home.path("学校 2024.kvx");
+    {
+        SchoolBuilder b(bad);
+        b.standardSchool();
+        if (damage == "a table without a column") b.db().execScript("ALTER TABLE userbd DROP COLUMN usertype");
+        b.finish();
+    }
+    const std::string whole = test::readFileBytes(bad);
+    if (damage == "truncated to half") test::writeFileBytes(bad, whole.substr(0, whole.size() / 2));
+    if (damage == "garbage after the header")
+        test::writeFileBytes(bad, whole.substr(0, 100) + std::string(whole.size() - 100, '\x5a'));
+    const std::string reason = damage == "a table without a column"
+                                   ? "数据文件中表 userbd 缺少字段 usertype，不是完整的Karvela数据文件。"
+                                   : store::openFailureText(store::OpenFailure::Damaged, bad);
+    ScriptedPrompter* prompter = nullptr;
+    auto app = test::startLoggedIn({a, QString::fromStdString(bad)}, prompter);
+    QVERIFY(app);
+    app->window->show();
+    prompter->clear();
+    QString note;
+    if (throughDataManage) {
+        test::whenModal([&](QDialog* d) {
+            auto& login = static_cast<FrmLogin&>(*d);
+            login.panel()->selectPath(QString::fromStdString(bad));
+            click(login, "btnLogin");
+            const auto items = login.panel()->list()->findItems(QString::fromStdString(bad), Qt::MatchExactly, 1);
+            if (!items.isEmpty()) note = items.front()->text(2);
+            click(login, "btnCancel");
+        });
+        click(*app->window, "btnDataManage");
+    } else {
+        prompter->answerFile(bad);
+        click(*app->window, "btnOpen");
+    }
+    std::vector<std::string> messages;
+    for (const auto& r : prompter->records())
+        if (r.kind == test::PromptRecord::Inform) messages.push_back(r.text);
+    QCOMPARE(messages, std::vector<std::string>{reason + "\n" + session::kReturnToPrevious});
+    QVERIFY(!app->window->forcedExit);
+    QVERIFY(app->window->isVisible());
+    QVERIFY(app->session->isOpen());
+    QCOMPARE(QString::fromStdString(app->session->currentFile()), a);
+    QCOMPARE(child<QLabel>(*app->window, "lblDataFile")->text(), a);
+    QCOMPARE(karvela::ui_base::LoadIni().recentFiles.value(0), a);
+    if (throughDataManage) QCOMPARE(note, QString(session::kNoteDamaged));
+    // No history copy of the file that did not open, and nothing left of one.
+    QVERIFY(store::HistoryCopies::list(bad).empty());
+    QVERIFY(test::ourTemporaryFiles(home.dir()).empty());
     QCOMPARE(prompter->unscripted(), 0);
 }
 

@@ -18,6 +18,7 @@
 #include <QTreeWidget>
 #include <QUndoStack>
 
+#include "model/editors/editor_save.h"
 #include "model/editors/ui/week_grid_model.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -170,6 +171,43 @@ private slots:
         QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
         QCOMPARE(f.prompter().last(), std::string("保存完成"));
         QCOMPARE(f.session().db()->rowCount("gudinbd"), 0);
+    }
+
+    // Unticking a day that holds placed lessons asks before the save; "取消"
+    // (the default) saves nothing and keeps the change on screen, "确定" saves.
+    void aSaveThatRemovesPlacedLessonsAsksFirst() {
+        AppFixture f;
+        SchoolBuilder builder(f.home.path("school.kvx"));
+        builder.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"初一1班", "初一2班"});
+        builder.subject("语文", 50, "语").teacher("王老师", "王").assign(1, 1, 1, 50).assign(1, 2, 1, 50);
+        for (int c = 1; c <= 2; ++c)
+            for (int d = 1; d <= 5; ++d) builder.lesson(d, 1 + c, c, 1, 1);
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        WindowDriver ui(f.window());
+        auto& prompter = f.prompter();
+        ui.click("btnStep2");
+        QTest::mouseClick(ui.find<QCheckBox>("chkDay5"), Qt::LeftButton);
+        QVERIFY(f.session().dataDirty());
+
+        const std::string question = karvela::model::lessonsRemovedQuestion(2);
+        prompter.clear();
+        prompter.answer(karvela::Button::Cancel);
+        ui.click("btnSave");
+        QCOMPARE(prompter.texts(), std::vector<std::string>{question});
+        QCOMPARE(prompter.records().front().defaultButton, karvela::Button::Cancel);
+        QCOMPARE(f.session().db()->rowCount("kechenbd"), 10);
+        QCOMPARE(f.session().db()->rowCount("daybd"), 5);
+        QVERIFY(f.session().dataDirty());
+        QVERIFY(!ui.find<QCheckBox>("chkDay5")->isChecked());
+        QVERIFY(tab(f)->editor().modified());
+
+        prompter.clear();
+        prompter.answer(karvela::Button::Ok);
+        QTest::keyClick(&f.window(), Qt::Key_S, Qt::ControlModifier);
+        QCOMPARE(prompter.texts(), (std::vector<std::string>{question, "保存完成"}));
+        QCOMPARE(f.session().db()->rowCount("kechenbd"), 8);
+        QCOMPARE(f.session().db()->rowCount("daybd"), 4);
+        QVERIFY(!f.session().dataDirty());
     }
 
     void aNewShapeOfTheWeekMovesRowsAndColumnsAndCtrlZTakesItBack() {

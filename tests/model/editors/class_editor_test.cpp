@@ -131,6 +131,7 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
     load();
     EXPECT_EQ(editor.deleteClass({1, 0}), (ClassPosition{}));
     EXPECT_EQ(editor.grades().size(), 1u);
+    prompter.answer(Button::Ok);  // the lesson of the class deleted goes with it
     ASSERT_SAVED(editor.save(db(), model));
     EXPECT_EQ(column("SELECT jiname FROM jibd"), std::vector<std::string>{"初一"});
     EXPECT_EQ(classes(), (std::vector<std::string>{"1:1班@1", "2:2班@1"}));
@@ -140,7 +141,8 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
         EXPECT_EQ(column(sql), (std::vector<std::string>{"1", "2"})) << sql;
     EXPECT_EQ(column("SELECT banid FROM teshuke"), std::vector<std::string>{"1"});
     EXPECT_EQ(model.MaxBanID, 2);
-    EXPECT_TRUE(prompter.texts().empty());  // the window shows the outcome
+    // The window shows the outcome; the save itself only asked.
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
 }
 
 TEST_F(ClassFixture, MovingAClassInFrontOfAnotherSwapsTheirIdsAndTheLessonsFollow) {
@@ -307,8 +309,11 @@ TEST_F(ClassFixture, DeletingAMemberOfACombinedClassDissolvesTheGroup) {
     school.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 1, 1);
     load();
     editor.deleteClass({0, 0});
+    prompter.answer(Button::Ok);
     const SaveOutcome outcome = editor.save(db(), model);
     ASSERT_TRUE(outcome) << outcome.message();
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
+    EXPECT_EQ(db().rowCount("kechenbd"), 1);
     EXPECT_EQ(column("SELECT banid || ':' || heban FROM renkebd ORDER BY banid"),
               (std::vector<std::string>{"1:0", "2:0"}));
     EXPECT_EQ(*outcome, std::vector<SaveNotice>{{kHebanBrokenMessage}});

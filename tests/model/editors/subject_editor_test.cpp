@@ -175,7 +175,9 @@ TEST_F(SubjectFixture, ADeletedSubjectTakesItsAssignmentsAndLessonsAlongAndItsId
     const int r = editor.addSubject();
     EXPECT_EQ(editor.row(r).id, 4);
     editor.setName(r, "物理");
+    prompter.answer(Button::Ok);
     ASSERT_TRUE(save());
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
     EXPECT_EQ(column("SELECT kemuid || kemuname FROM kemubd ORDER BY kemuid"),
               (std::vector<std::string>{"1语文", "2英语", "3物理"}));
     EXPECT_EQ(column("SELECT DISTINCT keid FROM renkebd ORDER BY keid"), (std::vector<std::string>{"1", "2"}));
@@ -277,7 +279,9 @@ TEST_F(SubjectFixture, FewerPeriodsRemoveTheLatestLessonsButNotThoseInFreePeriod
     school.lesson(2, 1, 1, 1, 1).lesson(1, 3, 1, 1, 1).lesson(5, 1, 2, 1, 1);
     load();
     editor.setClassPeriods(0, 1, "4");
+    prompter.answer(Button::Ok);
     ASSERT_TRUE(save());
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
     EXPECT_EQ(column("SELECT theday || '/' || thejie FROM kechenbd WHERE theban=1 ORDER BY theday, thejie"),
               (std::vector<std::string>{"1/1", "1/2", "1/3", "2/1", "3/3"}));
     EXPECT_EQ(column("SELECT theday FROM kechenbd WHERE theban=2"), std::vector<std::string>{"5"});
@@ -349,7 +353,9 @@ TEST_F(SubjectFixture, RaisingOneMembersPeriodsBreaksItsCombinedClass) {
     school.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 1, 1).lesson(2, 1, 1, 1, 1).lesson(2, 1, 2, 1, 1);
     load();
     editor.setClassPeriods(0, 1, "3");
+    prompter.answer(Button::Ok);
     const SaveOutcome outcome = save();
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(4)});
     ASSERT_TRUE(outcome) << outcome.message();
     EXPECT_EQ(column("SELECT banid || ':' || jieshu || ':' || heban FROM renkebd ORDER BY banid"),
               (std::vector<std::string>{"1:30:0", "2:20:0"}));

@@ -120,7 +120,9 @@ TEST_F(WeekFixture, UncheckingADayRemovesItsLessonsAndNothingElse) {
     school.lesson(3, 1, 1, 1, 1).lesson(3, 2, 2, 2, 2).lesson(4, 1, 1, 1, 1);
     load();
     editor.setDay(3, false);
+    prompter.answer(Button::Ok);
     ASSERT_TRUE(editor.save(db(), model));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(2)});
     EXPECT_EQ(column("SELECT dayid FROM daybd"), (std::vector<std::string>{"1", "2", "4", "5"}));
     EXPECT_EQ(column("SELECT theday || '/' || thejie FROM kechenbd"), std::vector<std::string>{"4/1"});
 }
@@ -134,7 +136,9 @@ TEST_F(WeekFixture, AShorterDayDropsLessonsAndPreferencesBeyondItButKeepsLabels)
     school.fixedFree(1, 5, 8, "劳动");
     load();
     editor.setPeriods(2, 3);
+    prompter.answer(Button::Ok);
     ASSERT_TRUE(editor.save(db(), model));
+    EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
     EXPECT_EQ(column("SELECT thejie FROM kechenbd"), std::vector<std::string>{"7"});
     EXPECT_EQ(column("SELECT thejie FROM teshuke"), std::vector<std::string>{"7"});
     EXPECT_EQ(column("SELECT thejie FROM teshutea"), std::vector<std::string>{"1"});
