@@ -22,14 +22,17 @@ TEST(SchoolSummary, CountsWhatTheFileHolds) {
         SchoolSummary expected;
         std::vector<std::string> lines;
     } cases[] = {
-        {"an empty file", [](SchoolBuilder&) {}, {}, {"班级：0个", "教师：0名", "每周课时：未设置", "已排课：0节（共0节）", "上次排课：无"}},
+        {"an empty file",
+         [](SchoolBuilder&) {},
+         {},
+         {"班级：0个", "教师：0名", "每周课时：未设置", "已排课：0节（共0节）", "上次排课：无"}},
         {"days without periods",
          [](SchoolBuilder& b) { b.weekdays({1, 2, 3, 4, 5}).grade("初一", {"1班"}); },
-         {.grades = 1, .classes = 1, .days = 5},
+         {.grades = 1, .classes = 1, .days = 5, .lastRun = ""},
          {"班级：1个（1个年级）", "教师：0名", "每周课时：未设置", "已排课：0节（共0节）", "上次排课：无"}},
         {"a school not scheduled",
          [](SchoolBuilder& b) { b.standardSchool(); },
-         {.grades = 2, .classes = 6, .teachers = 3, .days = 5, .periodsPerDay = 7, .lessonsWanted = 840},
+         {.grades = 2, .classes = 6, .teachers = 3, .days = 5, .periodsPerDay = 7, .lessonsWanted = 840, .lastRun = ""},
          {"班级：6个（2个年级）", "教师：3名", "每周课时：5天×7节＝35节", "已排课：0节（共84节）", "上次排课：无"}},
         {"a partly placed timetable with a half-period lesson",
          [](SchoolBuilder& b) {
