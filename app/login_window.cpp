@@ -12,6 +12,7 @@
 #include <QVBoxLayout>
 
 #include "app/data_context.h"
+#include "ui_base/busy.h"
 #include "ui_base/dialog_parts.h"
 #include "app/data_file_panel.h"
 #include "app/history_window.h"
@@ -267,9 +268,13 @@ void FrmLogin::enterUserStep() {
 }
 
 void FrmLogin::btnUserLoginClick() {
-    // The typed text is not kept: the field is emptied before the check.
+    // The typed text is not kept: the field is emptied before the check. The
+    // check takes a noticeable moment: it runs under a wait cursor while the
+    // window keeps painting.
     std::string password = ui_base::takePassword(edtPassword_);
-    Status st = login_.logIn(cbbUser_->currentIndex(), password);
+    Status st = login_.logIn(cbbUser_->currentIndex(), password, [](const std::function<bool()>& compare) {
+        return ui_base::runBusy(compare);
+    });
     if (!st) {
         context_.session().prompter().warn("提示", st.message());
         edtPassword_->setFocus();

@@ -15,12 +15,14 @@
 #include <QUrl>
 #include <QVBoxLayout>
 
+#include "app/home_summary.h"
 #include "ui_base/app_paths.h"
 #include "ui_base/desktop.h"
 #include "ui_base/elided_label.h"
 #include "common/prompter.h"
 #include "common/version.h"
 #include "session/backups.h"
+#include "session/school_summary.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -102,6 +104,12 @@ void MainWindow::buildUi() {
     btnClose_->setObjectName("btnClose");
     bar->addWidget(btnSave_);
     bar->addWidget(btnCancel_);
+    // Why "保存" is off on a tab the user may only view.
+    lblReadOnly_ = new QLabel(central);
+    lblReadOnly_->setObjectName("lblReadOnly");
+    lblReadOnly_->setStyleSheet("color: #b03a2e; padding-left: 8px;");
+    lblReadOnly_->hide();
+    bar->addWidget(lblReadOnly_);
     bar->addStretch();
     bar->addWidget(btnHelp_);
     bar->addWidget(btnClose_);
@@ -202,6 +210,10 @@ QWidget* MainWindow::buildHomePage() {
         ++column;
     }
     outer->addLayout(grid);
+    // What the file holds; it takes room from the stretch, so nothing else moves.
+    outer->addSpacing(12);
+    summary_ = new HomeSummary(page);
+    outer->addWidget(summary_, 0, Qt::AlignLeft);
     outer->addStretch(1);
 
     auto* info = new QGridLayout;
@@ -257,6 +269,11 @@ void MainWindow::setEditorTab(ui_base::TabId id, QWidget* page, ui_base::EditorT
     pages_[id] = page;
     logic_[id] = logic;
     showOnly(visible_);
+    showStepTips();
+}
+
+void MainWindow::showStepTips() {
+    for (int s = 1; s <= 6; ++s) stepButtons_[s]->setToolTip(stepBuilt(s) ? QString() : QString(kStepNotBuilt));
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
@@ -272,6 +289,11 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
     return QMainWindow::eventFilter(watched, event);
 }
 
+bool MainWindow::stepBuilt(int step) const {
+    if (step < 1 || step > 6) return false;
+    return logic_.value(kSteps[step - 1].tab, nullptr) != nullptr;
+}
+
 QWidget* MainWindow::tabPage(ui_base::TabId id) const { return pages_.value(id, nullptr); }
 
 void MainWindow::showOnly(ui_base::TabId id) {
@@ -285,6 +307,10 @@ void MainWindow::showOnly(ui_base::TabId id) {
     btnSave_->setVisible(!home);
     btnCancel_->setVisible(!home);
     btnClose_->setVisible(home);
+    if (home) {
+        btnSave_->setEnabled(true);
+        lblReadOnly_->hide();
+    }
 }
 
 void MainWindow::dataFileOpened() {
@@ -318,24 +344,42 @@ void MainWindow::applyHomeView() {
         stepButtons_[s]->setEnabled(view.stepEnabled[s]);
         if (clearButtons_[s]) clearButtons_[s]->setVisible(view.clearVisible[s]);
     }
+    showStepTips();
     lblNotScheduled_->setVisible(view.notScheduledVisible);
     lblStatus_->setText(q(view.statusText));
     updateUserLabel();
+    summary_->setVisible(session_.isOpen());
+    if (!session_.isOpen()) return;
+    try {
+        summary_->showSummary(session::readSchoolSummary(*session_.db()));
+    } catch (const std::exception&) {
+        // A file the summary cannot read was refused at its open; keep the page as it is.
+        summary_->hide();
+    }
 }
 
 void MainWindow::enterStep(int step) {
     if (step < 1 || step > 6 || !session_.isOpen()) return;
     if (!stepButtons_[step]->isEnabled()) return;
     const ui_base::TabId tab = kSteps[step - 1].tab;
+    ui_base::EditorTab* logic = logic_.value(tab, nullptr);
+    if (!logic) {
+        // An empty page with "保存" would only mislead.
+        prompter_.inform("提示", kStepNotBuilt);
+        return;
+    }
     tabs_->setEnabled(false);
     showOnly(tab);
     tmrChkVer_.stop();
-    if (ui_base::EditorTab* logic = logic_.value(tab, nullptr)) {
-        logic->enter();
-        lblStatus_->setText(logic->statusTip());
-    } else {
-        lblStatus_->clear();
-    }
+    // A viewer, or a file that may not be written: the tab opens for viewing
+    // only. The refusal at "保存" stays as the second line of defence.
+    const Status mayModify = session_.canModify();
+    logic->setReadOnly(!mayModify);
+    btnSave_->setEnabled(mayModify.isOk());
+    lblReadOnly_->setText(q(mayModify.message()));
+    lblReadOnly_->setVisible(!mayModify);
+    logic->enter();
+    lblStatus_->setText(logic->statusTip());
     tabs_->setEnabled(true);
     session_.markSaved();
 }
@@ -401,7 +445,14 @@ QString MainWindow::helpPage() const {
 
 QUrl MainWindow::helpUrl() const { return QUrl::fromLocalFile(ui_base::AppPaths::helpDir() + "/" + helpPage() + ".html"); }
 
-void MainWindow::showHelp() { ui_base::openUrl(helpUrl()); }
+void MainWindow::showHelp() {
+    const QUrl url = helpUrl();
+    if (!QFileInfo::exists(url.toLocalFile())) {
+        prompter_.inform("提示", kNoHelpPage);
+        return;
+    }
+    ui_base::openUrl(url);
+}
 
 void MainWindow::closeEvent(QCloseEvent* event) {
     const bool chkVerWas = tmrChkVer_.isActive();

@@ -1,7 +1,10 @@
-// MainWindow: the hub. A home page leads through the six steps of the work; each
-// step is a tab, exactly one tab is visible at a time; "退回" returns home (asking
-// about unsaved changes), Ctrl+S saves the visible tab, F1 opens its help page.
-// The window holds no data of its own: everything lives in the Session.
+// MainWindow: the hub. A home page leads through the six steps of the work and
+// shows what the file holds beside them; each step is a tab, exactly one tab is
+// visible at a time; "退回" returns home (asking about unsaved changes), Ctrl+S
+// saves the visible tab, F1 opens its help page. A step is offered once its tab
+// has plugged in (setEditorTab); a user who may not change the data sees the
+// tabs read-only. The window holds no data of its own: everything lives in the
+// Session.
 #pragma once
 
 #include <QMainWindow>
@@ -28,6 +31,13 @@ enum class TemporaryDataChoice;
 
 namespace karvela::app {
 
+class HomeSummary;
+
+// A step whose tab has not plugged in yet.
+inline constexpr const char* kStepNotBuilt = "此功能尚未完成。";
+// F1 on a page that has no help page.
+inline constexpr const char* kNoHelpPage = "此页面暂无帮助说明。";
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -39,7 +49,10 @@ public:
     Prompter& prompter() { return prompter_; }
 
     // Plugs a tab's page and logic in (the window takes neither's ownership of logic).
+    // The home page's step that leads to the tab is offered from then on.
     void setEditorTab(ui_base::TabId id, QWidget* page, ui_base::EditorTab* logic);
+    // Whether step 1..6 has its tab.
+    bool stepBuilt(int step) const;
     QWidget* tabPage(ui_base::TabId id) const;
     ui_base::TabId visibleTab() const { return visible_; }
 
@@ -87,6 +100,8 @@ private:
     QWidget* buildHomePage();
     void showOnly(ui_base::TabId id);
     void applyHomeView();
+    // A step whose tab has not plugged in says so under the mouse.
+    void showStepTips();
     void updateUserLabel();
 
     session::Session& session_;
@@ -105,6 +120,8 @@ private:
     QLabel* lblDataFile_ = nullptr;
     QLabel* lblUser_ = nullptr;
     QLabel* lblTempData_ = nullptr;
+    QLabel* lblReadOnly_ = nullptr;
+    HomeSummary* summary_ = nullptr;
     QPushButton* btnSave_ = nullptr;
     QPushButton* btnCancel_ = nullptr;
     QPushButton* btnClose_ = nullptr;

@@ -8,6 +8,7 @@
 
 #include "ui_base/dialog_parts.h"
 #include "session/user_commands.h"
+#include "store/user_store.h"
 
 namespace karvela::app {
 
@@ -42,9 +43,16 @@ void FrmNewUser::btnOkClick() {
     std::string password = ui_base::takePassword(edtPass_);
     std::string repeated = ui_base::takePassword(edtPass2_);
     const auto type = rbViewer_->isChecked() ? session::UserType::Viewer : session::UserType::Operator;
-    const Status created = session::UserCommands(session_).createUser(edtUserName_->text().trimmed().toStdString(),
-                                                                      password, repeated, type);
-    if (showOutcome(session_.prompter(), created, session::kUserCreated)) accept();
+    const std::string name = edtUserName_->text().trimmed().toStdString();
+    const Status created = session::UserCommands(session_).createUser(name, password, repeated, type);
+    if (showOutcome(session_.prompter(), created, session::kUserCreated)) {
+        accept();
+        return;
+    }
+    // Both password fields were emptied: the user starts again at the first field
+    // that needs typing, the name when it was refused, else the first password.
+    const bool nameRefused = name.empty() || !store::UserStore::checkName(name);
+    (nameRefused ? edtUserName_ : edtPass_)->setFocus();
 }
 
 }  // namespace karvela::app

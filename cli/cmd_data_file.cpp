@@ -1,10 +1,12 @@
-// karvela-cli new / check: create a data file, check and describe one. check
+// karvela-cli new / check: create a data file, check and describe one (its
+// table counts, the home-page state and the summary the home page shows). check
 // only reads: it works on an in-memory, upgraded copy under a shared lock and
 // leaves the file byte for byte as it found it.
 #include <cstdio>
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "session/school_summary.h"
 #include "session/session.h"
 #include "store/data_file.h"
 #include "store/database.h"
@@ -51,8 +53,10 @@ int runCheck(const Args& args) {
     // The open checked every base table; a table that still cannot be counted
     // refuses the file like the open would.
     JsonObject tables;
+    session::SchoolSummary summary;
     try {
         for (const char* t : kBaseTables) tables.add(t, session.db()->rowCount(t));
+        summary = session::readSchoolSummary(*session.db());
     } catch (const store::DatabaseError& e) {
         session.closeDataFile();
         std::fprintf(stderr, "%s\n", e.what());
@@ -69,23 +73,38 @@ int runCheck(const Args& args) {
     const std::string status = session.homeView().statusText;
     session.closeDataFile();
 
+    JsonObject brief;
+    brief.add("grades", summary.grades)
+        .add("classes", summary.classes)
+        .add("teachers", summary.teachers)
+        .add("days", summary.days)
+        .add("periodsPerDay", summary.periodsPerDay)
+        .add("weeklyPeriods", summary.weeklyPeriods())
+        .add("lessonsWanted", static_cast<double>(summary.lessonsWanted) / 10.0)
+        .add("lessonsPlaced", static_cast<double>(summary.lessonsPlaced) / 10.0);
+    if (summary.lastRun.empty())
+        brief.addNull("lastRun");
+    else
+        brief.add("lastRun", summary.lastRun);
+
     const char* headerText = header == store::HeaderKind::Signed ? "signed" : "sqlite";
     if (args.has("--json")) {
         JsonObject out;
         out.add("file", path).add("header", headerText).addRaw("tables", tables.str()).addRaw("home", home.str());
-        out.add("status", status);
+        out.add("status", status).addRaw("summary", brief.str());
         std::printf("%s\n", out.str().c_str());
     } else {
         std::printf("%s\nheader: %s\n", path.c_str(), headerText);
         std::printf("%s\n", tables.str().c_str());
         std::printf("%s\n%s\n", home.str().c_str(), status.c_str());
+        for (const auto& line : session::schoolSummaryLines(summary)) std::printf("%s\n", line.c_str());
     }
     return kExitOk;
 }
 
 CommandRegistration newCommand({"new", "new FILE", "create an empty data file (base schema, upgraded, signed)", runNew});
 CommandRegistration checkCommand({"check", "check FILE [--json]",
-                                  "check a data file and print its table counts and home-page state", runCheck});
+                                  "check a data file and print its table counts, home-page state and summary", runCheck});
 
 }  // namespace
 }  // namespace karvela::cli

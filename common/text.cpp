@@ -107,6 +107,14 @@ std::string formatTenths(int tenths) {
     return out;
 }
 
+std::string localDateTimeText(std::time_t when) {
+    std::tm tm{};
+    localtime_r(&when, &tm);
+    char text[32];
+    const std::size_t n = std::strftime(text, sizeof text, "%Y-%m-%d %H:%M:%S", &tm);
+    return std::string(text, n);
+}
+
 std::string replaceAll(std::string s, std::string_view from, std::string_view to) {
     if (from.empty()) return s;
     std::size_t pos = 0;

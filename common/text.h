@@ -4,6 +4,7 @@
 #pragma once
 
 #include <cstdint>
+#include <ctime>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,9 @@ bool hasControlCharacters(std::string_view s);
 
 // An amount in tenths of a period in its shortest decimal form: 30 -> "3", 15 -> "1.5", 0 -> "0".
 std::string formatTenths(int tenths);
+
+// `when` in local time as the data file stores dates: "YYYY-MM-DD HH:MM:SS".
+std::string localDateTimeText(std::time_t when);
 
 // Replaces every occurrence of `from` (non-empty) by `to`.
 std::string replaceAll(std::string s, std::string_view from, std::string_view to);

@@ -1,9 +1,11 @@
 #include "engine/save_pai.h"
 
 #include <cstdio>
+#include <ctime>
 
 #include "common/text.h"
 #include "store/database.h"
+#include "store/school_rows.h"
 
 namespace karvela::engine {
 
@@ -67,6 +69,7 @@ Result<std::vector<std::string>> SavePai(store::Database& db, const Problem& p, 
             }
         db.exec("UPDATE teabd SET islock=0");
         db.exec("UPDATE banbd SET islock=0");
+        store::writeSetting(db, store::kLastRunSetting, localDateTimeText(std::time(nullptr)));
     });
     if (!st) return Refusal{st.message()};
     return runReportLines(p, s);

@@ -1,6 +1,6 @@
 // SavePai: stores the final placement state of a run in kechenbd and writes the
-// run report. One transaction: the timetable, the cleared locks and (when given)
-// the option rows are written whole or not at all.
+// run report. One transaction: the timetable, the cleared locks, the time of the
+// run and (when given) the option rows are written whole or not at all.
 #pragma once
 
 #include <string>
@@ -24,8 +24,8 @@ std::vector<std::string> runReportLines(const Problem& p, const PlacementState& 
 
 // Rewrites kechenbd from the state (every class, kept lessons included; a class
 // slot carries the teshu value that was stored there), clears every class and
-// teacher lock and, when `options` is given, rewrites PaiOpt with the run's
-// options. Returns the report lines, or the database's message after a
+// teacher lock, stores the local time under store::kLastRunSetting and, when
+// `options` is given, rewrites PaiOpt with the run's options. Returns the report lines, or the database's message after a
 // rollback that left the file as it was.
 Result<std::vector<std::string>> SavePai(store::Database& db, const Problem& p, const PlacementState& s,
                                          const RunOptions* options = nullptr);

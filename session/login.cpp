@@ -1,5 +1,7 @@
 #include "session/login.h"
 
+#include <optional>
+
 #include "session/session.h"
 #include "store/database.h"
 #include "store/password_hash.h"
@@ -16,8 +18,8 @@ Status Login::readUsers() {
         if (!hashed) return hashed.status();
         users_ = store.list();
         session_.userCount = static_cast<int>(users_.size());
-        defaultApplies_ = users_.empty() ||
-                          (users_.size() == 1 && users_[0].name == kDefaultUserName && store.verify(users_[0].id, ""));
+        defaultApplies_ = users_.empty() || (users_.size() == 1 && users_[0].name == kDefaultUserName &&
+                                             store.hasEmptyPassword(users_[0].id));
     } catch (const store::DatabaseError& e) {
         return refuse(e.what());
     }
@@ -29,17 +31,22 @@ void Login::logInDefault() {
     session_.user.id = users_.empty() ? 0 : users_[0].id;
 }
 
-Status Login::logIn(int index, std::string& password) {
+Status Login::logIn(int index, std::string& password, const CheckRunner& run) {
     if (index < 0 || index >= static_cast<int>(users_.size())) {
         store::wipePassword(password);
         return refuse("请选择用户。");
     }
     const store::UserRow& row = users_[static_cast<std::size_t>(index)];
-    bool matches = false;
+    std::optional<std::string> stored;
     try {
-        matches = session_.isOpen() && store::UserStore(*session_.db()).verify(row.id, password);
+        if (session_.isOpen()) stored = store::UserStore(*session_.db()).storedHash(row.id);
     } catch (const store::DatabaseError&) {
-        matches = false;
+        stored.reset();
+    }
+    bool matches = false;
+    if (stored) {
+        const auto compare = [&] { return store::verifyPassword(*stored, password); };
+        matches = run ? run(compare) : compare();
     }
     store::wipePassword(password);
     if (!matches) return refuse("密码错误。");

@@ -4,9 +4,12 @@
 // with a single user always gives it operator rights.
 //
 // The password is checked against its stored hash and wiped from the caller's
-// buffer at once; the session keeps only the user's id, name and type.
+// buffer at once; the session keeps only the user's id, name and type. A login
+// runs one full Argon2id comparison, the one of the typed password: whether
+// "默认用户" has the empty password is told from its hash without one.
 #pragma once
 
+#include <functional>
 #include <string>
 #include <vector>
 
@@ -37,9 +40,15 @@ public:
     // Logs the default user in: "默认用户", operator.
     void logInDefault();
 
+    // Runs a password comparison and hands back its answer. The comparison
+    // needs no database and may run on any thread; a window runs it on a worker
+    // thread and keeps painting meanwhile.
+    using CheckRunner = std::function<bool(const std::function<bool()>& compare)>;
+
     // Logs users()[index] in when `password` is its password; `password` is wiped
-    // either way. Refusals: "请选择用户。", "密码错误。".
-    Status logIn(int index, std::string& password);
+    // either way. The comparison runs through `run` (on this thread without one).
+    // Refusals: "请选择用户。", "密码错误。".
+    Status logIn(int index, std::string& password, const CheckRunner& run = {});
 
 private:
     Session& session_;

@@ -6,6 +6,7 @@
 #include "store/database.h"
 #include "store/file_ops.h"
 #include "store/schema.h"
+#include "store/school_rows.h"
 
 namespace karvela::store {
 
@@ -48,6 +49,8 @@ Status createEmptyDataFileFrom(const std::string& source, const std::string& pat
         Status st = db.transaction([&] {
             for (const char* table : {"jibd", "daybd", "teabd", "kemubd", "jieshu", "PrintSetting", "userbd"})
                 db.execScript(std::string("DELETE FROM ") + table);
+            // The new file has no timetable, so no run stored one.
+            db.exec("DELETE FROM setting WHERE setName=?1", kLastRunSetting);
         });
         if (!st) return fail(st);
     }

@@ -24,9 +24,9 @@ Status clearData(Database& db, ClearKind kind);
 
 // Writes a new data file at `path` from `source`: a consistent copy, upgraded,
 // emptied of the school's own data (days, grades, teachers, subjects, periods,
-// print settings, users), signed, and renamed into place. `sourceConnection` is
-// this process's connection to `source`, if any. Nothing is left at `path` or
-// beside it when it fails.
+// print settings, users, the time of the last run), signed, and renamed into
+// place. `sourceConnection` is this process's connection to `source`, if any.
+// Nothing is left at `path` or beside it when it fails.
 Status createEmptyDataFileFrom(const std::string& source, const std::string& path,
                                Database* sourceConnection = nullptr);
 

@@ -100,4 +100,9 @@ void insertLesson(Database& db, const LessonRecord& row);
 // setting: the value stored under `setName`, replacing any before.
 void writeSetting(Database& db, std::string_view setName, std::string_view setVar);
 
+// The setting under which a stored run keeps its local time ("YYYY-MM-DD
+// HH:MM:SS"); a file without it has never stored a run. A new file made from
+// another one starts without it.
+inline constexpr const char* kLastRunSetting = "上次排课";
+
 }  // namespace karvela::store

@@ -18,9 +18,18 @@ std::vector<UserRow> UserStore::list() {
 
 int UserStore::count() { return static_cast<int>(db_.rowCount("userbd")); }
 
+std::optional<std::string> UserStore::storedHash(int userId) {
+    return db_.queryText("SELECT password FROM userbd WHERE userid=?1 ORDER BY rowid LIMIT 1", userId);
+}
+
 bool UserStore::verify(int userId, std::string_view plain) {
-    auto stored = db_.queryText("SELECT password FROM userbd WHERE userid=?1 ORDER BY rowid LIMIT 1", userId);
+    auto stored = storedHash(userId);
     return stored && verifyPassword(*stored, plain);
+}
+
+bool UserStore::hasEmptyPassword(int userId) {
+    auto stored = storedHash(userId);
+    return stored && isEmptyPasswordHash(*stored);
 }
 
 Status UserStore::checkName(std::string_view name) {

@@ -6,6 +6,7 @@
 // kept. Every change is one transaction.
 #pragma once
 
+#include <optional>
 #include <string>
 #include <string_view>
 #include <vector>
@@ -35,6 +36,15 @@ public:
 
     // True when user `userId` exists and `plain` is its password.
     bool verify(int userId, std::string_view plain);
+
+    // True when user `userId` exists and its password is empty. Cheap: it never
+    // runs a full Argon2id (isEmptyPasswordHash).
+    bool hasEmptyPassword(int userId);
+
+    // The stored hash of user `userId`, for a check that runs away from this
+    // connection's thread (verifyPassword); nullopt when there is no such user
+    // or nothing is stored.
+    std::optional<std::string> storedHash(int userId);
 
     // Whether `name` may be a user name: not empty ("用户名未填写"), well-formed
     // UTF-8 without control characters (a name is shown in lists, windows and JSON).

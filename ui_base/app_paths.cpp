@@ -25,6 +25,8 @@ QString AppPaths::home() {
 QString AppPaths::inHome(const QString& name) { return QDir(home()).filePath(name); }
 
 QString AppPaths::helpDir() {
+    const QString chosen = qEnvironmentVariable("KARVELA_HELP_DIR");
+    if (!chosen.isEmpty()) return QDir(chosen).absolutePath();
     const QString beside = QCoreApplication::applicationDirPath() + "/help";
     if (QFileInfo::exists(beside + "/index.html")) return beside;
     return QStringLiteral(KARVELA_SOURCE_DIR) + "/docs/help";

@@ -11,7 +11,8 @@ class AppPaths {
 public:
     static QString home();
     static QString inHome(const QString& name);
-    // The help page folder: next to the program, else the source tree's docs/help.
+    // The help page folder: $KARVELA_HELP_DIR when set, else "help" next to the
+    // program, else the source tree's docs/help.
     static QString helpDir();
 };
 

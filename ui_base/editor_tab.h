@@ -1,5 +1,6 @@
-// EditorTab: what the main window needs from a tab's own logic. Each editing
-// issue plugs its tab in with MainWindow::setEditorTab.
+// EditorTab: what the main window needs from a tab's own logic. A tab plugs in
+// with MainWindow::setEditorTab; a step of the home page whose tab has not
+// plugged in is not offered.
 #pragma once
 
 #include <QString>
@@ -15,6 +16,10 @@ public:
     virtual bool save() = 0;
     // Called when the window returns to the home page: close auxiliary windows.
     virtual void leave() {}
+    // Called before enter(): true shows the data for viewing only (a viewer, a
+    // file that may not be written), with nothing in the tab that changes them;
+    // false gives the editing back. The window itself disables "保存".
+    virtual void setReadOnly(bool readOnly) = 0;
     // The status line tip while the tab is shown.
     virtual QString statusTip() const { return {}; }
 };

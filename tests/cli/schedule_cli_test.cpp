@@ -1,5 +1,8 @@
 // karvela-cli sample, schedule and verify as a user runs them.
 #include <gtest/gtest.h>
+
+#include <cmath>
+#include <cstdlib>
 #include <string>
 
 #include "store/data_file.h"
@@ -68,6 +71,58 @@ TEST(CliSchedule, SampleScheduleVerify) {
     const auto broken = runCli({"verify", file, "--json"});
     EXPECT_EQ(broken.exitCode, 1);
     EXPECT_NE(broken.out.find("\"ok\":false"), std::string::npos) << broken.out;
+}
+
+// The number after "key": in a one-line JSON object (NaN when absent).
+double jsonNumber(const std::string& json, const std::string& key) {
+    const auto at = json.find("\"" + key + "\":");
+    if (at == std::string::npos) return std::nan("");
+    return std::strtod(json.c_str() + at + key.size() + 3, nullptr);
+}
+
+// The string after "key": ("" when absent or not a string).
+std::string jsonString(const std::string& json, const std::string& key) {
+    const std::string prefix = "\"" + key + "\":\"";
+    const auto at = json.find(prefix);
+    if (at == std::string::npos) return "";
+    const auto start = at + prefix.size();
+    return json.substr(start, json.find('"', start) - start);
+}
+
+// `check` counts the stored timetable on its own; it must agree with what each
+// run reported storing, for a run of one class and for a run of all.
+TEST(CliSchedule, CheckSummarisesWhatTheRunsStored) {
+    test::TempHome home;
+    const std::string file = home.path("s.kvx");
+    ASSERT_EQ(runCli({"sample", file, "--size", "small", "--seed", "3"}).exitCode, 0);
+    const auto fresh = runCli({"check", file, "--json"});
+    ASSERT_EQ(fresh.exitCode, 0) << fresh.err;
+    EXPECT_NE(fresh.out.find("\"lastRun\":null"), std::string::npos) << fresh.out;
+    EXPECT_EQ(jsonNumber(fresh.out, "lessonsPlaced"), 0);
+    const double wanted = jsonNumber(fresh.out, "lessonsWanted");
+    EXPECT_EQ(jsonNumber(fresh.out, "classes"), jsonNumber(fresh.out, "banbd"));
+    EXPECT_EQ(jsonNumber(fresh.out, "teachers"), jsonNumber(fresh.out, "teabd"));
+
+    const auto one = runCli({"schedule", file, "--classes", "1", "--seed", "5", "--stop-time-ms", "-1", "--json"});
+    ASSERT_EQ(one.exitCode, 0) << one.err;
+    const auto afterOne = runCli({"check", file, "--json"});
+    EXPECT_EQ(jsonNumber(afterOne.out, "lessonsPlaced"), jsonNumber(one.out, "placed"));
+    EXPECT_LT(jsonNumber(afterOne.out, "lessonsPlaced"), wanted);
+    EXPECT_EQ(jsonNumber(afterOne.out, "lessonsWanted"), wanted);
+    EXPECT_EQ(jsonString(afterOne.out, "lastRun").size(), std::string("2026-03-01 16:21:20").size()) << afterOne.out;
+
+    const auto all = runCli({"schedule", file, "--seed", "5", "--stop-time-ms", "-1", "--json"});
+    ASSERT_EQ(all.exitCode, 0) << all.err;
+    const auto afterAll = runCli({"check", file, "--json"});
+    EXPECT_EQ(jsonNumber(afterAll.out, "lessonsWanted"), jsonNumber(all.out, "total"));
+    EXPECT_EQ(jsonNumber(afterAll.out, "lessonsPlaced"), jsonNumber(all.out, "placed"));
+    const std::string lastRun = jsonString(afterAll.out, "lastRun");
+    EXPECT_LE(jsonString(afterOne.out, "lastRun"), lastRun);
+
+    // Without --json the home page's lines follow the counts.
+    const auto text = runCli({"check", file});
+    EXPECT_NE(text.out.find("\n上次排课：" + lastRun.substr(0, 16) + "\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("\n班级："), std::string::npos) << text.out;
 }
 
 TEST(CliSchedule, BadArgumentsAreRefused) {

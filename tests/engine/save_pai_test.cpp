@@ -2,8 +2,12 @@
 // rows, the report, and nothing written when the save fails.
 #include <gtest/gtest.h>
 
+#include <ctime>
+
+#include "common/text.h"
 #include "engine/save_pai.h"
 #include "engine_fixture.h"
+#include "store/school_rows.h"
 
 namespace karvela::engine {
 namespace {
@@ -45,7 +49,10 @@ TEST(SavePai, RowsLocksOptionsAndTheAllPlacedReport) {
     o.NoonMode = 2;
     o.LunchMode = 2;
     st.b.db().exec("INSERT INTO PaiOpt(PaiItm, ItmVar) VALUES(9, 9)");
+    store::writeSetting(st.b.db(), store::kLastRunSetting, "2020-01-01 08:00:00");
+    const std::string before = localDateTimeText(std::time(nullptr));
     auto saved = SavePai(st.b.db(), one, s, &o);
+    const std::string after = localDateTimeText(std::time(nullptr));
     ASSERT_TRUE(saved) << saved.message();
     EXPECT_EQ(*saved, std::vector<std::string>{"进行排课总节数：15，全部排完。"});
     auto& db = st.b.db();
@@ -59,6 +66,12 @@ TEST(SavePai, RowsLocksOptionsAndTheAllPlacedReport) {
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM teabd WHERE islock<>0"), 0);
     EXPECT_EQ(db.queryText("SELECT group_concat(PaiItm || ':' || ItmVar, ' ') FROM PaiOpt").value_or(""),
               "2:1 3:2 4:1 5:2");
+    // The time of this run replaces the one before (local time text sorts as time does).
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM setting WHERE setName=?1", store::kLastRunSetting), 1);
+    const std::string stored =
+        db.queryText("SELECT setVar FROM setting WHERE setName=?1", store::kLastRunSetting).value_or("");
+    EXPECT_LE(before, stored);
+    EXPECT_LE(stored, after);
 }
 
 TEST(SavePai, MissingAndSurplusLessonsAreListed) {
@@ -100,6 +113,7 @@ TEST(SavePai, AFailingSaveLeavesTheFileAsItWas) {
     EXPECT_EQ(test::storedRows(db), (std::vector<std::string>{"1,1,1,1,1,0"}));
     EXPECT_EQ(db.queryInt("SELECT count(*) FROM banbd WHERE islock=1"), 1);
     EXPECT_EQ(db.rowCount("PaiOpt"), 0);
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM setting WHERE setName=?1", store::kLastRunSetting), 0);
 }
 
 TEST(SavePai, ElapsedTimeInTheShortestForm) {

@@ -7,6 +7,7 @@
 #include "store/data_file.h"
 #include "store/database.h"
 #include "store/file_ops.h"
+#include "store/school_rows.h"
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/temp_home.h"
@@ -143,6 +144,7 @@ TEST(NewDataFile, EmptiesTheSchoolButKeepsSettingsAndTemporaryTimetableHeaders) 
     b.standardSchool().lesson(1, 1, 1, 1, 1).user("教务", "", 1);
     b.db().execScript(
         "INSERT INTO setting VALUES('课表显示', '日行');"
+        "INSERT INTO setting VALUES('上次排课', '2026-02-27 09:15:00');"
         "INSERT INTO kechenbd_list(tmpkbid, tmpkbname, parentid) VALUES(1, '第三周代课', 0);"
         "INSERT INTO kechenbd_tmp VALUES(1, 1, 1, 1, 1, 1, 0, 1);"
         "INSERT INTO timebd(jieid, jietime) VALUES(1, '08:00～08:45');"
@@ -176,6 +178,8 @@ TEST(NewDataFile, EmptiesTheSchoolButKeepsSettingsAndTemporaryTimetableHeaders) 
     EXPECT_EQ(db.rowCount("PaiOpt"), 1);
     EXPECT_EQ(db.queryText("SELECT setVar FROM setting WHERE setName='课表显示'").value_or(""), "日行");
     EXPECT_EQ(fresh.view().KbDayLayout, 2);
+    // Without a timetable there is no last run either.
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM setting WHERE setName=?1", store::kLastRunSetting), 0);
 }
 
 TEST(NewDataFile, WithoutAnySourceItRefuses) {

@@ -1,6 +1,7 @@
 // Who logs in: the default user rules, passwords checked against their hashes,
 // the single user's operator rights, and the user commands of the home page.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "session/login.h"
 #include "session/session.h"
@@ -62,6 +63,36 @@ TEST(Login, DefaultUserRules) {
             EXPECT_EQ(session.user.id, c.users.empty() ? 0 : 1) << c.what;
         }
     }
+}
+
+// Deciding whether "默认用户" goes straight in runs no full comparison: only the
+// empty password's own hash form lets it in. One that holds the empty password
+// with the full limits (stored by another program) gets the password page,
+// where the empty password is still accepted.
+TEST(Login, TheDefaultUserIsToldFromItsHashAlone) {
+    TempHome home;
+    ScriptedPrompter prompter;
+    Session session(prompter, home.dir());
+    SchoolBuilder b(home.path("s.kvx"));
+    b.standardSchool().user("默认用户", "", 1);
+    ASSERT_NE(sodium_init(), -1);
+    char out[crypto_pwhash_STRBYTES];
+    ASSERT_EQ(crypto_pwhash_str_alg(out, "", 0, crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE,
+                                    crypto_pwhash_ALG_ARGON2ID13),
+              0);
+    b.db().exec("UPDATE userbd SET password=?1", std::string(out));
+    ASSERT_FALSE(session.loadDataFile(b.finish()).empty());
+    Login login(session);
+    ASSERT_TRUE(login.readUsers());
+    EXPECT_FALSE(login.defaultUserApplies());
+    std::string empty;
+    int comparisons = 0;
+    ASSERT_TRUE(login.logIn(0, empty, [&](const std::function<bool()>& compare) {
+        ++comparisons;
+        return compare();
+    }));
+    EXPECT_EQ(comparisons, 1);
+    EXPECT_EQ(session.user.name, "默认用户");
 }
 
 TEST(Login, PasswordIsCheckedAndWiped) {

@@ -1,5 +1,6 @@
 // Password hashes: what userbd.password holds instead of the password.
 #include <gtest/gtest.h>
+#include <sodium.h>
 
 #include "store/password_hash.h"
 
@@ -40,6 +41,40 @@ TEST(PasswordHash, AValueThatIsNotAHashNeverMatches) {
     }
     EXPECT_FALSE(isPasswordHash("secret"));
     EXPECT_FALSE(isPasswordHash(""));
+}
+
+// An Argon2id hash of `plain` made with the given limits, as another program
+// (or another choice of limits) would store it.
+std::string hashWithLimits(const std::string& plain, unsigned long long ops, std::size_t mem) {
+    char out[crypto_pwhash_STRBYTES];
+    EXPECT_EQ(crypto_pwhash_str_alg(out, plain.data(), plain.size(), ops, mem, crypto_pwhash_ALG_ARGON2ID13), 0);
+    return out;
+}
+
+// Whether a user has no password is read from the hash without a full Argon2id
+// run: only hashPassword's hash of the empty password says so.
+TEST(PasswordHash, TheEmptyPasswordIsToldFromItsHash) {
+    ASSERT_NE(sodium_init(), -1);
+    const unsigned long long minOps = crypto_pwhash_argon2id_OPSLIMIT_MIN;
+    const std::size_t minMem = crypto_pwhash_argon2id_MEMLIMIT_MIN;
+    struct Case {
+        const char* what;
+        std::string stored;
+        bool empty;
+    } cases[] = {
+        {"the empty password", *hashPassword(""), true},
+        {"a password", *hashPassword("x"), false},
+        {"a password of one space", *hashPassword(" "), false},
+        {"the empty password with the interactive limits",
+         hashWithLimits("", crypto_pwhash_OPSLIMIT_INTERACTIVE, crypto_pwhash_MEMLIMIT_INTERACTIVE), false},
+        {"a password with the minimum limits", hashWithLimits("x", minOps, minMem), false},
+        {"not a hash", "", false},
+    };
+    for (const auto& c : cases) EXPECT_EQ(isEmptyPasswordHash(c.stored), c.empty) << c.what;
+    // Every one of them still checks as a password does.
+    EXPECT_TRUE(verifyPassword(cases[3].stored, ""));
+    EXPECT_TRUE(verifyPassword(cases[4].stored, "x"));
+    EXPECT_FALSE(verifyPassword(cases[4].stored, ""));
 }
 
 TEST(PasswordHash, WipeEmptiesTheBuffer) {

@@ -306,7 +306,9 @@ void DataManageTest::aViewerCannotSaveClearOrBackUp() {
     app->window->enterStep(1);
     prompter->clear();
     app->session->markDirty();
-    click(*app->window, "btnSave");
+    // "保存" is off for a viewer; the save behind it (Ctrl+S) still refuses.
+    QVERIFY(!child<QPushButton>(*app->window, "btnSave")->isEnabled());
+    app->window->btnSaveClick();
     QCOMPARE(prompter->texts(), std::vector<std::string>{refusal});
     QVERIFY(app->session->dataDirty());
     app->session->markSaved();

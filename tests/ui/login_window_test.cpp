@@ -1,12 +1,16 @@
 // The login window at start: the recent files, the countdown that opens the
 // last file, the user part with its password check, and cancelling.
+#include <QApplication>
 #include <QComboBox>
+#include <QCursor>
 #include <QLabel>
 #include <QLineEdit>
 #include <QPushButton>
 #include <QFileInfo>
 #include <QTest>
+#include <QTimer>
 #include <QTreeWidget>
+#include <optional>
 
 #include "app/data_context.h"
 #include "app/data_file_panel.h"
@@ -177,7 +181,14 @@ void LoginWindowTest::twoUsersAskForThePassword() {
     }
     users->setCurrentIndex(1);
     QTest::keyClicks(password, "li-pw");
+    // The check runs under a wait cursor, with the window's events going on.
+    std::optional<Qt::CursorShape> cursorDuringCheck;
+    QTimer::singleShot(0, &login, [&] {
+        if (const QCursor* c = QApplication::overrideCursor()) cursorDuringCheck = c->shape();
+    });
     QTest::keyClick(password, Qt::Key_Return);
+    QCOMPARE(cursorDuringCheck, std::optional<Qt::CursorShape>(Qt::WaitCursor));
+    QVERIFY(!QApplication::overrideCursor());
     QCOMPARE(login.result(), int(QDialog::Accepted));
     QCOMPARE(l.session.user.name, std::string("李老师"));
     QCOMPARE(l.session.user.type, session::UserType::Viewer);

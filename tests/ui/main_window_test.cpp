@@ -1,8 +1,12 @@
 // The program's start and the main window, driven offscreen: the home page on an
 // empty file, entering and leaving a step, the save question, the close
 // sequence, help, clears and the single-instance guard.
+#include <QDir>
 #include <QLabel>
 #include <QPushButton>
+#include <QTemporaryDir>
+#include <optional>
+#include <QFile>
 #include <QFileInfo>
 #include <QSettings>
 #include <QTabWidget>
@@ -13,6 +17,8 @@
 #include "ui_base/ini_settings.h"
 #include "store/data_file.h"
 #include "store/database.h"
+#include "app/home_summary.h"
+#include "store/school_rows.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 
@@ -23,7 +29,9 @@ using karvela::test::AppFixture;
 struct RecordingTab : karvela::ui_base::EditorTab {
     int entered = 0, saved = 0, left = 0;
     bool saveSucceeds = true;
+    std::optional<bool> readOnly;  // as the window last set it
     void enter() override { ++entered; }
+    void setReadOnly(bool r) override { readOnly = r; }
     bool save() override {
         ++saved;
         return saveSucceeds;
@@ -180,6 +188,132 @@ private slots:
         QTest::keyClick(&w, Qt::Key_F1);
         QCOMPARE(opened.fileName(), QString("1.html"));
         karvela::ui_base::desktop().openUrl = saved;
+    }
+
+    // Steps 4 to 6 have no tab yet: they say so and the home page stays. A tab
+    // that plugs in makes its step work, read-only for a viewer.
+    void aStepWithoutItsTabSaysSo_data() {
+        QTest::addColumn<int>("step");
+        QTest::addColumn<int>("tab");
+        QTest::newRow("4.教师") << 4 << int(karvela::ui_base::TabId::Tea2);
+        QTest::newRow("5.自动排课") << 5 << int(karvela::ui_base::TabId::Pai);
+        QTest::newRow("6.课程表") << 6 << int(karvela::ui_base::TabId::Kb);
+    }
+    void aStepWithoutItsTabSaysSo() {
+        QFETCH(int, step);
+        QFETCH(int, tab);
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("s.kvx"));
+            b.standardSchool();
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.show();
+        const QByteArray name = QString("btnStep%1").arg(step).toUtf8();
+        auto* button = find<QToolButton>(w, name.constData());
+        QVERIFY(button->isEnabled());
+        QCOMPARE(button->toolTip(), QString(app::kStepNotBuilt));
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(f.prompter().last(), std::string(app::kStepNotBuilt));
+        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Home);
+        QVERIFY(!find<QPushButton>(w, "btnSave")->isVisible());
+
+        RecordingTab logic;
+        w.setEditorTab(karvela::ui_base::TabId(tab), new QWidget, &logic);
+        QVERIFY(button->toolTip().isEmpty());
+        f.prompter().clear();
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(logic.entered, 1);
+        QCOMPARE(int(w.visibleTab()), tab);
+        QVERIFY(f.prompter().records().empty());
+        QCOMPARE(logic.readOnly, std::optional<bool>(false));
+        QVERIFY(find<QPushButton>(w, "btnSave")->isEnabled());
+        QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+
+        f.session().user.type = session::UserType::Viewer;
+        QTest::mouseClick(button, Qt::LeftButton);
+        QCOMPARE(logic.entered, 2);
+        QCOMPARE(logic.readOnly, std::optional<bool>(true));
+        QVERIFY(!find<QPushButton>(w, "btnSave")->isEnabled());
+        QCOMPARE(find<QLabel>(w, "lblReadOnly")->text(), QString(session::kViewerRefusal));
+    }
+
+    void f1OnAPageWithoutAHelpPageSaysSo() {
+        // A help folder that has the home page's help only.
+        QTemporaryDir help;
+        QFile index(QDir(help.path()).filePath("index.html"));
+        QVERIFY(index.open(QIODevice::WriteOnly));
+        index.close();
+        qputenv("KARVELA_HELP_DIR", help.path().toUtf8());
+        AppFixture f;
+        QVERIFY(f.start());
+        QUrl opened;
+        auto saved = karvela::ui_base::desktop().openUrl;
+        karvela::ui_base::desktop().openUrl = [&](const QUrl& url) { opened = url; };
+        auto& w = f.window();
+        w.show();
+        w.activateWindow();
+        QVERIFY(QTest::qWaitForWindowActive(&w));
+        QTest::keyClick(&w, Qt::Key_F1);
+        QCOMPARE(opened.toLocalFile(), index.fileName());
+        QVERIFY(f.prompter().records().empty());
+        opened.clear();
+        QTest::mouseClick(find<QToolButton>(w, "btnStep1"), Qt::LeftButton);
+        QTest::keyClick(&w, Qt::Key_F1);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(f.prompter().last(), std::string(app::kNoHelpPage));
+        QTest::mouseClick(find<QPushButton>(w, "btnHelp"), Qt::LeftButton);
+        QVERIFY(opened.isEmpty());
+        QCOMPARE(f.prompter().records().size(), std::size_t(2));
+        karvela::ui_base::desktop().openUrl = saved;
+        qunsetenv("KARVELA_HELP_DIR");
+    }
+
+    // The summary beside the steps follows the file; showing it moves nothing
+    // else on the page, on the smallest screen the program is made for.
+    void theHomePageSummarisesTheFile() {
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("s.kvx"));
+            b.standardSchool().lesson(1, 1, 1, 1, 1).lesson(1, 2, 1, 2, 2).lesson(1, 3, 2, 3, 3, 1);
+            store::writeSetting(b.db(), store::kLastRunSetting, "2026-03-02 10:05:59");
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.resize(1024, 768);
+        w.show();
+        QVERIFY(QTest::qWaitForWindowExposed(&w));
+        auto* summary = find<app::HomeSummary>(w, "pnlSummary");
+        QVERIFY(summary->isVisible());
+        QCOMPARE(summary->lines(), QStringList({"班级：6个（2个年级）", "教师：3名", "每周课时：5天×7节＝35节",
+                                               "已排课：2.5节（共84节）", "上次排课：2026-03-02 10:05"}));
+
+        QWidget* home = w.tabPage(karvela::ui_base::TabId::Home);
+        auto where = [&] {
+            QList<QRect> places;
+            for (const char* name : {"btnStep1", "btnStep6", "btnClear6", "lblDataFile", "btnOpen", "lblUser"}) {
+                auto* widget = find<QWidget>(w, name);
+                places << QRect(widget->mapTo(home, QPoint(0, 0)), widget->size());
+            }
+            return places;
+        };
+        const QList<QRect> withSummary = where();
+        summary->hide();
+        home->layout()->activate();
+        QCOMPARE(where(), withSummary);
+        summary->show();
+        home->layout()->activate();
+
+        // Clearing the timetable from the home page shows at once.
+        f.prompter().answer(Button::Yes).answer(Button::Yes);
+        QTest::mouseClick(find<QPushButton>(w, "btnClear6"), Qt::LeftButton);
+        QCOMPARE(summary->lines().value(3), QString("已排课：0节（共84节）"));
+        QCOMPARE(summary->lines().value(4), QString("上次排课：2026-03-02 10:05"));
     }
 
     void closingWithUnsavedChangesCanBeCancelled() {

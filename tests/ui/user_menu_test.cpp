@@ -76,6 +76,7 @@ private slots:
     void switchingUsers();
     void changingThePassword();
     void creatingUsers();
+    void aRefusedNewUserPutsTheCursorWhereTypingStartsAgain();
     void deletingTheUserAndCancellingTheNewLogin();
 };
 
@@ -178,6 +179,51 @@ void UserMenuTest::creatingUsers() {
     QCOMPARE(rows[2].type, store::UserStore::kViewer);
     QVERIFY(s.users().verify(3, "zhao"));
     QCOMPARE(s.app->session->userCount, 3);
+}
+
+// Enter in the second password field sends the form; after a refusal both
+// password fields are empty and the cursor waits where typing starts again.
+void UserMenuTest::aRefusedNewUserPutsTheCursorWhereTypingStartsAgain() {
+    Started s({{"王老师", "w", 1}});
+    QVERIFY(s.app);
+    struct Case {
+        const char* name;
+        const char* password;
+        const char* repeated;
+        const char* message;
+        const char* focus;
+    } cases[] = {
+        {"赵老师", "zhao", "zhoa", "再输入的密码与第一次输入的密码不相同。", "edtPass"},
+        {"", "zhao", "zhao", "用户名未填写", "edtUserName"},
+    };
+    std::vector<std::string> failures;
+    test::whenModal([&](QDialog* d) {
+        d->activateWindow();
+        if (!QTest::qWaitForWindowActive(d)) failures.push_back("the dialog could not be activated");
+        for (const auto& c : cases) {
+            auto* pass2 = child<QLineEdit>(*d, "edtPass2");
+            child<QLineEdit>(*d, "edtUserName")->setText(QString::fromUtf8(c.name));
+            child<QLineEdit>(*d, "edtPass")->setText(c.password);
+            pass2->setText(c.repeated);
+            pass2->setFocus();
+            const std::size_t before = s.prompter->records().size();
+            QTest::keyClick(pass2, Qt::Key_Return);
+            if (!QTest::qWaitFor([&] { return s.prompter->records().size() > before; }))
+                failures.push_back(std::string(c.message) + ": nothing was said");
+            else if (s.prompter->last() != c.message)
+                failures.push_back(std::string(c.message) + ": said " + s.prompter->last());
+            if (d->focusWidget() != child<QLineEdit>(*d, c.focus))
+                failures.push_back(std::string(c.message) + ": the cursor is in " +
+                                   (d->focusWidget() ? d->focusWidget()->objectName().toStdString() : "nothing"));
+            if (!child<QLineEdit>(*d, "edtPass")->text().isEmpty() || !pass2->text().isEmpty())
+                failures.push_back(std::string(c.message) + ": a password field kept its text");
+        }
+        click(*d, "btnCancel");
+    });
+    s.item("mniNewUser")->trigger();
+    for (const auto& failure : failures) qWarning("%s", failure.c_str());
+    QVERIFY(failures.empty());
+    QCOMPARE(s.users().count(), 1);
 }
 
 void UserMenuTest::deletingTheUserAndCancellingTheNewLogin() {

@@ -14,6 +14,7 @@
 #include "model/editors/ui/class_list_model.h"
 #include "model/editors/ui/editor_command.h"
 #include "ui_base/undo_stack.h"
+#include "ui_base/view_only.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "session/session.h"
@@ -79,9 +80,8 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
         formatMenu->addAction(q(caption), this, [this, f = format] { applyGradeFormat(f); });
     btnFormat->setMenu(formatMenu);
     btnFormat->setPopupMode(QToolButton::InstantPopup);
-    for (QToolButton* b :
-         {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill, btnFormat})
-        bar->addWidget(b);
+    commands_ = {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill, btnFormat};
+    for (QToolButton* b : commands_) bar->addWidget(b);
     bar->addStretch();
     layout->addLayout(bar);
 
@@ -158,6 +158,11 @@ bool ClassTab::save() {
         if (index.isValid()) lvBanji_->edit(index);
     }
     return saved;
+}
+
+void ClassTab::setReadOnly(bool readOnly) {
+    for (QToolButton* b : commands_) b->setEnabled(!readOnly);
+    ui_base::setViewOnly(lvBanji_, readOnly);
 }
 
 QString ClassTab::statusTip() const { return "说明：请设置年级和班级，设置完毕后点“保存”。"; }

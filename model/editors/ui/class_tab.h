@@ -31,6 +31,7 @@ public:
 
     void enter() override;
     bool save() override;
+    void setReadOnly(bool readOnly) override;
     QString statusTip() const override;
 
     ClassEditor& editor() { return editor_; }
@@ -63,6 +64,8 @@ private:
     QTreeView* lvBanji_;
     QLabel* lblTitle_;
     QMenu* addClassMenu_;
+    // The command buttons: disabled while the tab is read-only.
+    QList<QToolButton*> commands_;
 };
 
 }  // namespace karvela::model::ui

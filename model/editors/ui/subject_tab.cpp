@@ -14,6 +14,7 @@
 
 #include "model/editors/ui/editor_command.h"
 #include "ui_base/undo_stack.h"
+#include "ui_base/view_only.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/subject_cell_delegate.h"
 #include "model/editors/ui/subject_grid_model.h"
@@ -63,7 +64,8 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     auto* btnQz = button(this, "btnQz", "科目权重");
     btnTeshuset_ = button(this, "btnTeshuset", "设置...");
     btnTeshuset_->setToolTip("设置所选科目的“尽量排、一定排、不排”");
-    for (QPushButton* b : {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_}) bar->addWidget(b);
+    commands_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_};
+    for (QPushButton* b : commands_) bar->addWidget(b);
     bar->addSpacing(16);
     bar->addWidget(new QLabel("分班设置节数：", this));
     cbbKeBan_ = new QComboBox(this);
@@ -193,6 +195,13 @@ bool SubjectTab::save() {
     return saved;
 }
 
+void SubjectTab::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    for (QPushButton* b : commands_) b->setEnabled(!readOnly);
+    ui_base::setViewOnly(lvKe_, readOnly);
+    ui_base::setViewOnly(lvKe_Ban_, readOnly);
+}
+
 QString SubjectTab::statusTip() const { return "说明：请录入科目和各年级每周节数，设置完毕后点“保存”。"; }
 
 void SubjectTab::pushStep(const char* text) { pushEdit(undoStack_, editor_, QString(text)); }
@@ -301,6 +310,7 @@ void SubjectTab::showClassesOf(int jiid) {
 }
 
 void SubjectTab::headerClicked(int section) {
+    if (readOnly_) return;
     const Kind kind = gridModel_->column(section).kind;
     const QPoint at = lvKe_->horizontalHeader()->mapToGlobal(
         QPoint(lvKe_->horizontalHeader()->sectionViewportPosition(section), lvKe_->horizontalHeader()->height()));
@@ -329,7 +339,7 @@ void SubjectTab::headerClicked(int section) {
 }
 
 void SubjectTab::cellClicked(const QModelIndex& index) {
-    if (!index.isValid()) return;
+    if (!index.isValid() || readOnly_) return;
     const Kind kind = gridModel_->column(index.column()).kind;
     if (kind == Kind::Jdyz) {
         editor_.toggleJdyz(index.row());
@@ -340,7 +350,7 @@ void SubjectTab::cellClicked(const QModelIndex& index) {
 }
 
 void SubjectTab::openPreferences(int row) {
-    if (row < 0 || !preferenceLauncher) return;
+    if (row < 0 || !preferenceLauncher || readOnly_) return;
     const Grid<uint8_t, 3> before = editor_.row(row).teshu;
     if (preferenceLauncher(editor_, row)) {
         editor_.preferencesChanged(row, before);

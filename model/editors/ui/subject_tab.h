@@ -35,6 +35,10 @@ public:
 
     void enter() override;
     bool save() override;
+    // Read-only: both grids show without editing, the row and fill commands,
+    // the header menus and the preference cells are off; choosing a grade to
+    // view stays.
+    void setReadOnly(bool readOnly) override;
     QString statusTip() const override;
 
     SubjectEditor& editor() { return editor_; }
@@ -79,6 +83,8 @@ private:
     QTableView* lvKe_Ban_;
     QComboBox* cbbKeBan_;
     QPushButton* btnTeshuset_;
+    QList<QPushButton*> commands_;
+    bool readOnly_ = false;
 };
 
 }  // namespace karvela::model::ui

@@ -111,7 +111,8 @@ WeekTab::WeekTab(session::Session& session, ui_base::IniSettings& ini, QWidget* 
     btnZoomOut->setObjectName("btnZoomOut");
     auto* btnZoomIn = new QPushButton("放大", right);
     btnZoomIn->setObjectName("btnZoomIn");
-    for (QPushButton* b : {btnPublic, btnTimes, btnDirection}) bar->addWidget(b);
+    commands_ = {btnPublic, btnTimes, btnDirection};
+    for (QPushButton* b : commands_) bar->addWidget(b);
     bar->addStretch();
     bar->addWidget(btnZoomOut);
     bar->addWidget(btnZoomIn);
@@ -187,6 +188,15 @@ bool WeekTab::save() {
     return saved;
 }
 
+void WeekTab::setReadOnly(bool readOnly) {
+    readOnly_ = readOnly;
+    for (QCheckBox* c : chkDay_)
+        if (c) c->setEnabled(!readOnly);
+    for (QSpinBox* e : edtJie_)
+        if (e) e->setEnabled(!readOnly);
+    for (QPushButton* b : commands_) b->setEnabled(!readOnly);
+}
+
 QString WeekTab::statusTip() const { return "说明：请设置上课日、每天节数和免任课时段，设置完毕后点“保存”。"; }
 
 void WeekTab::buildTree() {
@@ -230,6 +240,7 @@ void WeekTab::scopeChosen(QTreeWidgetItem* item) {
 }
 
 void WeekTab::cellClicked(const QModelIndex& index) {
+    if (readOnly_) return;
     const auto cell = model_->cellAt(index);
     if (cell.kind != WeekGridModel::Cell::Slot) return;
     editor_.clickCell(cell.weekday, cell.period);
@@ -237,6 +248,7 @@ void WeekTab::cellClicked(const QModelIndex& index) {
 }
 
 void WeekTab::showCellMenu(const QModelIndex& index, const QPoint& globalPos) {
+    if (readOnly_) return;
     const auto cell = model_->cellAt(index);
     QMenu menu(this);
     menu.setObjectName("pmKeJie");

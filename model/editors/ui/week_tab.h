@@ -13,6 +13,7 @@
 #include "model/editors/week_editor.h"
 
 class QCheckBox;
+class QPushButton;
 class QSpinBox;
 class QTableView;
 class QTreeWidget;
@@ -40,6 +41,9 @@ public:
 
     void enter() override;
     bool save() override;
+    // Read-only: the days, period counts, grid clicks, cell menu and the three
+    // commands that edit are off; the scope tree and the zoom stay.
+    void setReadOnly(bool readOnly) override;
     QString statusTip() const override;
 
     WeekEditor& editor() { return editor_; }
@@ -79,7 +83,9 @@ private:
     std::array<QSpinBox*, 4> edtJie_{};
     QTreeWidget* tvBanGudin_;
     QTableView* grid_;
+    QList<QPushButton*> commands_;
     bool syncing_ = false;
+    bool readOnly_ = false;
 };
 
 }  // namespace karvela::model::ui

@@ -18,6 +18,10 @@ namespace karvela::test {
 // the window ended with OK.
 bool logInToFirstFile(app::FrmLogin& login);
 
+// As logInToFirstFile, then picks user `userIndex` on the user page and types
+// `password`; the runner returns true when the window ended with OK.
+app::LoginRunner logInAs(int userIndex, const QString& password);
+
 class AppFixture {
 public:
     AppFixture() = default;
@@ -31,8 +35,9 @@ public:
 
     // Starts the program through the login window (logInToFirstFile); false when
     // it ended at once.
-    bool start(const QString& fileArgument = {}) {
-        app = app::startApplication(fileArgument, prompter_, logInToFirstFile);
+    bool start(const QString& fileArgument = {}) { return start(fileArgument, logInToFirstFile); }
+    bool start(const QString& fileArgument, const app::LoginRunner& runLogin) {
+        app = app::startApplication(fileArgument, prompter_, runLogin);
         return app != nullptr;
     }
     void stop() { app.reset(); }

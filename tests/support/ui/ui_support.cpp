@@ -1,4 +1,6 @@
 // Window-test helpers that need a compiled unit of their own.
+#include <QComboBox>
+#include <QLineEdit>
 #include <QTest>
 
 #include "app/login_window.h"
@@ -13,6 +15,19 @@ bool logInToFirstFile(app::FrmLogin& login) {
     login.stopCountdown();
     login.btnLoginClick();
     return QTest::qWaitFor([&] { return login.result() == QDialog::Accepted && !login.isVisible(); });
+}
+
+app::LoginRunner logInAs(int userIndex, const QString& password) {
+    return [userIndex, password](app::FrmLogin& login) {
+        login.show();
+        login.stopCountdown();
+        login.btnLoginClick();
+        if (!child<QWidget>(login, "pnlUserPage")->isVisible()) return false;
+        child<QComboBox>(login, "cbbUser")->setCurrentIndex(userIndex);
+        child<QLineEdit>(login, "edtPassword")->setText(password);
+        login.btnUserLoginClick();
+        return QTest::qWaitFor([&] { return login.result() == QDialog::Accepted && !login.isVisible(); });
+    };
 }
 
 QString schoolWithUsers(TempHome& home, const std::string& name,
