@@ -405,6 +405,35 @@ private slots:
         QCOMPARE(prompter.unscripted(), 0);
     }
 
+    void theTeachersOwnListFollowsEditsMadeInTheGrid() {
+        AppFixture f;
+        QVERIFY(f.start(school(f)));
+        WindowDriver ui(f.window());
+        ui.click("btnStep4");
+        auto* tab = gridTab(f);
+        auto* own = listTab(f)->assignmentsModel();
+        QAbstractItemModelTester tester(own, QAbstractItemModelTester::FailureReportingMode::QtTest);
+        auto rows = [&] {
+            QStringList out;
+            for (int r = 0; r < own->rowCount(); ++r)
+                out << own->index(r, 0).data().toString() + ":" + own->index(r, 2).data().toString();
+            return out;
+        };
+        tab->chooseTeacher(0, 1, 1);
+        tab->chooseTeacher(0, 2, 1);
+        QCOMPARE(rows(), QStringList({"1班:5", "2班:5"}));
+        // 李老师 replaces him in 1班 (his entry is reused), keeps 3.5 of it, and he takes the rest.
+        f.prompter().answer(Button::Ok);
+        tab->chooseTeacher(1, 1, 1);
+        QCOMPARE(rows(), QStringList({"2班:5"}));
+        QVERIFY(tab->work().editor().applySplit(1, 1, {"3.5"}).isOk());
+        tab->chooseTeacher(0, 1, 1);
+        ui.click("btnToTeaList");
+        QCOMPARE(own->teacher(), 1);
+        QCOMPARE(rows(), QStringList({"2班:5", "1班:1.5"}));
+        QCOMPARE(ui.find<QLabel>("lblRenkeTitle")->text(), QString("任课情况（已分配6.5节）"));
+    }
+
     void aViewerSeesBothViewsReadOnly() {
         AppFixture f;
         QVERIFY(f.start(school(f)));
