@@ -82,6 +82,62 @@ std::vector<UndeclaredReference> undeclaredReferences(store::Database& db) {
         if (db.columnExists(ref.table, ref.column) && !refersToTeachers(db, ref.table, ref.column)) out.push_back(ref);
     return out;
 }
+
+// Gives teachers their new ids; `ids` are those teabd holds now. Each changed id
+// cascades into every table that refers to teachers, so each teacher is moved
+// once where its new id is free, and only a cycle of moves lifts one teacher out
+// of the way first. Within the save's transaction the referring columns get an
+// index each, so that every cascade looks its rows up instead of reading the
+// whole table; the indexes are dropped before the transaction ends.
+void renumberTeachers(store::Database& db, const std::vector<int>& ids, const std::vector<std::pair<int, int>>& moves) {
+    if (moves.empty()) return;
+    std::vector<std::string> indexes;
+    {
+        std::vector<std::pair<std::string, std::string>> referring;
+        auto tables = db.prepare("SELECT name FROM sqlite_master WHERE type='table' AND name NOT LIKE 'sqlite_%'");
+        while (tables.next()) {
+            const std::string table = tables.text(0);
+            auto fks = db.prepare("SELECT \"from\", \"table\" FROM pragma_foreign_key_list(?1)");
+            fks.bind(1, table);
+            while (fks.next())
+                if (equalsNoCase(fks.text(1), "teabd")) referring.emplace_back(table, fks.text(0));
+        }
+        for (const auto& [table, column] : referring) {
+            indexes.push_back("karvela_renumber_" + std::to_string(indexes.size() + 1));
+            db.execScript("CREATE INDEX " + store::quoteIdentifier(indexes.back()) + " ON " +
+                          store::quoteIdentifier(table) + "(" + store::quoteIdentifier(column) + ")");
+        }
+    }
+    std::set<int> occupied(ids.begin(), ids.end());
+    std::map<int, int> pending(moves.begin(), moves.end());  // current id -> new id
+    auto move = db.prepare("UPDATE teabd SET teaid=?1 WHERE teaid=?2");
+    auto apply = [&](int from, int to) {
+        move.bindAll(to, from).run();
+        move.reset();
+        occupied.erase(from);
+        occupied.insert(to);
+    };
+    while (!pending.empty()) {
+        bool moved = false;
+        for (auto it = pending.begin(); it != pending.end();) {
+            if (occupied.count(it->second)) {
+                ++it;
+                continue;
+            }
+            apply(it->first, it->second);
+            it = pending.erase(it);
+            moved = true;
+        }
+        if (moved) continue;
+        // Only cycles are left: one teacher steps aside.
+        const auto [from, to] = *pending.begin();
+        const int aside = static_cast<int>(kIdShift) + to;
+        apply(from, aside);
+        pending.erase(from);
+        pending[aside] = to;
+    }
+    for (const std::string& index : indexes) db.execScript("DROP INDEX " + store::quoteIdentifier(index));
+}
 }  // namespace
 
 std::optional<int> parseAssignedPeriods(std::string_view text) {
@@ -919,9 +975,9 @@ bool TeacherEditor::writeTo(store::Database& db) const {
     std::vector<std::pair<int, int>> moves;  // old id -> new id, only those that change
     for (int r = 0; r < rowCount(); ++r)
         if (rows_[r].id != r + 1) moves.emplace_back(rows_[r].id, r + 1);
-    for (const auto& [from, to] : moves)
-        db.exec("UPDATE teabd SET teaid=?1 WHERE teaid=?2", kIdShift + to, from);
-    for (const auto& [from, to] : moves) db.exec("UPDATE teabd SET teaid=?1 WHERE teaid=?2", to, kIdShift + to);
+    std::vector<int> ids;
+    for (const auto& row : rows_) ids.push_back(row.id);
+    renumberTeachers(db, ids, moves);
     for (const auto& ref : references) {
         const std::string table = ref.table, column = ref.column;
         auto lift = db.prepare("UPDATE " + table + " SET " + column + "=?1 WHERE " + column + "=?2");

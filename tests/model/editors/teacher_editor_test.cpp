@@ -490,9 +490,10 @@ TEST_F(TeacherFixture, AfterDeletingAndRenumberingEveryRowStaysWithItsTeacher) {
     EXPECT_EQ(byName("SELECT OptId || ':' || TeaId FROM PaiOptJie ORDER BY OptId"),
               (std::vector<std::string>{"2:3", "3:1", "4:0"}));
     EXPECT_EQ(byName("SELECT OptId || ':' || TeaId FROM PaiOptDay ORDER BY OptId"), std::vector<std::string>{"2:1"});
-    // The model follows.
+    // The model follows; the renumbering's helper indexes are gone.
     EXPECT_EQ(model.TeaName[1], "丁");
     EXPECT_EQ(model.TeaOldNum, 3);
+    EXPECT_EQ(db().queryInt("SELECT count(*) FROM sqlite_master WHERE type='index' AND name LIKE 'karvela%'"), 0);
 }
 
 TEST_F(TeacherFixture, LessonsBeyondAnAssignmentsPeriodsGoInStoredOrder) {
@@ -527,23 +528,33 @@ TEST_F(TeacherFixture, AFailureMidSaveLeavesEveryTableAsItWas) {
     school.teacherPreference(2, 1, 1, kPrefer);
     db().exec("INSERT INTO teaman(wmid, man) VALUES(1, 1)");
     db().exec("INSERT INTO teawife(wmid, wife) VALUES(1, 3)");
-    // The preferences are written after teachers, assignments and renumbering steps began.
-    db().execScript("CREATE TRIGGER refuse BEFORE INSERT ON teshutea BEGIN SELECT RAISE(ABORT, 'disk is full'); END");
-    load();
-    const std::string before = test::dumpTables(db());
-    editor.deleteTeacher(0);
-    editor.moveRow(1, 0);
-    editor.addTeacher();
-    editor.setName(2, "新老师");
-    ASSERT_TRUE(editor.chooseTeacher(2, 1, 1).isOk());
-    const SaveOutcome outcome = save();
-    EXPECT_FALSE(outcome);
-    EXPECT_NE(outcome.message().find("保存失败，数据没有改动。"), std::string::npos);
-    EXPECT_NE(outcome.message().find("disk is full"), std::string::npos);
-    EXPECT_EQ(test::dumpTables(db()), before);
-    // The work is still there to try again.
-    EXPECT_EQ(editor.row(0).name, "张老师");
-    EXPECT_TRUE(editor.modified());
+    // Early (the preferences, once teachers and assignments are written) and late
+    // (the pair left without its first half, once every id has changed).
+    const char* failures[] = {
+        "CREATE TRIGGER refuse BEFORE INSERT ON teshutea BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
+        "CREATE TRIGGER refuse BEFORE DELETE ON teawife BEGIN SELECT RAISE(ABORT, 'disk is full'); END",
+    };
+    for (const char* failure : failures) {
+        db().execScript("DROP TRIGGER IF EXISTS refuse");
+        db().execScript(failure);
+        load();
+        const std::string before = test::dumpTables(db());
+        const int64_t schema = db().queryInt("SELECT count(*) FROM sqlite_master");
+        editor.deleteTeacher(0);
+        editor.moveRow(1, 0);
+        editor.addTeacher();
+        editor.setName(2, "新老师");
+        ASSERT_TRUE(editor.chooseTeacher(2, 1, 1).isOk());
+        const SaveOutcome outcome = save();
+        EXPECT_FALSE(outcome) << failure;
+        EXPECT_NE(outcome.message().find("保存失败，数据没有改动。"), std::string::npos);
+        EXPECT_NE(outcome.message().find("disk is full"), std::string::npos);
+        EXPECT_EQ(test::dumpTables(db()), before) << failure;
+        EXPECT_EQ(db().queryInt("SELECT count(*) FROM sqlite_master"), schema) << failure;
+        // The work is still there to try again.
+        EXPECT_EQ(editor.row(0).name, "张老师");
+        EXPECT_TRUE(editor.modified());
+    }
 }
 
 TEST_F(TeacherFixture, ABrokenCombinedClassIsRepairedInTheSaveAndSaysSo) {
