@@ -384,6 +384,13 @@ void MainWindow::enterStep(int step) {
     session_.markSaved();
 }
 
+void MainWindow::switchTab(ui_base::TabId id) {
+    if (visible_ == ui_base::TabId::Home || id == ui_base::TabId::Home || id == visible_) return;
+    showOnly(id);
+    ui_base::EditorTab* logic = logic_.value(id, nullptr);
+    lblStatus_->setText(logic ? logic->statusTip() : QString());
+}
+
 void MainWindow::btnSaveClick() {
     if (visible_ == ui_base::TabId::Home) return;
     if (!showIfRefused(prompter_, session_.canModify())) return;

@@ -56,6 +56,11 @@ public:
     QWidget* tabPage(ui_base::TabId id) const;
     ui_base::TabId visibleTab() const { return visible_; }
 
+    // Shows another view of the step on show (the two teacher views), without
+    // entering it: the working state and the unsaved changes stay. Nothing on
+    // the home page.
+    void switchTab(ui_base::TabId id);
+
     // Sets the caption and the home page after a data file was opened.
     void dataFileOpened();
     // Re-reads the home-page state (LoadMain) and shows it.

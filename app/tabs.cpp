@@ -1,8 +1,13 @@
 #include "app/tabs.h"
 
+#include <memory>
+
 #include "app/main_window.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/subject_tab.h"
+#include "model/editors/ui/teacher_grid_tab.h"
+#include "model/editors/ui/teacher_list_tab.h"
+#include "model/editors/ui/teacher_work.h"
 #include "model/editors/ui/week_tab.h"
 
 namespace karvela::app {
@@ -15,6 +20,13 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::KeJie, week, week);
     auto* subjects = new model::ui::SubjectTab(window.session());
     window.setEditorTab(ui_base::TabId::Kemu, subjects, subjects);
+    // Step 4 has two views of one working state: the grid (entered by the step) and the list.
+    auto teachers = std::make_shared<model::ui::TeacherWork>(window.session(), window.ini());
+    teachers->showView = [&window](ui_base::TabId id) { window.switchTab(id); };
+    auto* teacherGrid = new model::ui::TeacherGridTab(teachers);
+    window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
+    auto* teacherList = new model::ui::TeacherListTab(teachers);
+    window.setEditorTab(ui_base::TabId::Tea, teacherList, teacherList);
 }
 
 }  // namespace karvela::app

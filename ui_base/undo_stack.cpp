@@ -7,9 +7,7 @@
 
 namespace karvela::ui_base {
 
-QUndoStack* addUndoStack(QWidget* owner, const char* objectName) {
-    auto* stack = new QUndoStack(owner);
-    stack->setObjectName(objectName);
+void addUndoShortcuts(QWidget* owner, QUndoStack* stack) {
     auto addShortcut = [owner](QAction* action, QKeySequence::StandardKey key) {
         action->setShortcut(key);
         action->setShortcutContext(Qt::WidgetWithChildrenShortcut);
@@ -17,6 +15,12 @@ QUndoStack* addUndoStack(QWidget* owner, const char* objectName) {
     };
     addShortcut(stack->createUndoAction(owner, "撤消"), QKeySequence::Undo);
     addShortcut(stack->createRedoAction(owner, "重做"), QKeySequence::Redo);
+}
+
+QUndoStack* addUndoStack(QWidget* owner, const char* objectName) {
+    auto* stack = new QUndoStack(owner);
+    stack->setObjectName(objectName);
+    addUndoShortcuts(owner, stack);
     return stack;
 }
 

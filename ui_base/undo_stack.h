@@ -11,4 +11,8 @@ namespace karvela::ui_base {
 // and redo actions to `owner` with the standard shortcuts.
 QUndoStack* addUndoStack(QWidget* owner, const char* objectName);
 
+// Adds the undo and redo actions of `stack` to `owner` with the standard
+// shortcuts: for a second view of the same working state.
+void addUndoShortcuts(QWidget* owner, QUndoStack* stack);
+
 }  // namespace karvela::ui_base

@@ -1,0 +1,80 @@
+#include "model/editors/ui/teacher_work.h"
+
+#include <QMenu>
+#include <QUndoStack>
+
+#include "model/editors/ui/editor_command.h"
+#include "model/editors/ui/save_outcome.h"
+#include "session/session.h"
+#include "store/database.h"
+
+namespace karvela::model::ui {
+
+TeacherWork::TeacherWork(session::Session& session, ui_base::IniSettings& ini)
+    : session_(session), ini_(ini), editor_(session.prompter()), undoStack_(std::make_unique<QUndoStack>()) {
+    undoStack_->setObjectName("undoTea");
+    editor_.onModified = [this] { session_.markDirty(); };
+}
+
+TeacherWork::~TeacherWork() = default;
+
+void TeacherWork::enter() {
+    try {
+        editor_.load(*session_.db(), session_.model());
+        loaded_ = true;
+    } catch (const std::exception& e) {
+        loaded_ = false;
+        session_.prompter().inform("提示", e.what(), Severity::Error);
+    }
+    undoStack_->clear();
+    setReadOnly(!session_.canModify().isOk());
+}
+
+void TeacherWork::setLeaveHook(const void* view, std::function<void()> hook) {
+    if (hook)
+        leaveHooks_[view] = std::move(hook);
+    else
+        leaveHooks_.erase(view);
+}
+
+void TeacherWork::leave() {
+    for (auto& [view, hook] : leaveHooks_) hook();
+}
+
+bool TeacherWork::save() {
+    if (!showIfRefused(session_.prompter(), session_.canModify())) return false;
+    const bool saved =
+        showSaveOutcome(session_.prompter(), editor_.btnSaveTeaClick(*session_.db(), session_.model()));
+    if (saved) undoStack_->clear();
+    return saved;
+}
+
+void TeacherWork::push(const QString& text) { pushEdit(undoStack_.get(), editor_, text); }
+
+void TeacherWork::fillShortNames(int choice) {
+    if (readOnly_) return;
+    switch (choice) {
+        case 0: editor_.fillShortNames(TeacherShortName::WithoutSurname); break;
+        case 1: editor_.fillShortNames(TeacherShortName::FirstChar); break;
+        case 2: editor_.fillShortNames(TeacherShortName::LastChar); break;
+        case 3: editor_.fillShortNames(TeacherShortName::Number); break;
+        case 4: editor_.fillShortNames(TeacherShortName::FullName); break;
+        case 5: editor_.undoShortNames(); break;
+        case 6: editor_.clearShortNames(); break;
+        default: return;
+    }
+    push("教师简称");
+}
+
+void TeacherWork::showShortNameMenu(QWidget* parent, const QPoint& globalPos) {
+    QMenu menu(parent);
+    menu.setObjectName("pmTeaName2");
+    const char* const fills[] = {"=不含姓氏的名字", "=姓名首字", "=姓名末字", "=序号", "=姓名全称", "撤消", "清除"};
+    for (int i = 0; i < 7; ++i) {
+        if (i == 5) menu.addSeparator();
+        menu.addAction(fills[i], parent, [this, i] { fillShortNames(i); })->setEnabled(!readOnly_);
+    }
+    menu.exec(globalPos);
+}
+
+}  // namespace karvela::model::ui

@@ -1,0 +1,81 @@
+// TeacherWork: what the two views of step 4 share, the assignment grid "4.教师2"
+// and the teacher list "4.教师": one TeacherEditor, one undo stack (a step taken
+// in one view is undone in the other), the read-only state of a viewer, and the
+// plugs other windows fill in (the preference window, switching views). Both
+// tabs hold it; the one that goes last takes it along.
+#pragma once
+
+#include <QString>
+#include <functional>
+#include <map>
+#include <memory>
+
+#include "model/editors/teacher_editor.h"
+#include "ui_base/editor_tab.h"
+
+class QMenu;
+class QUndoStack;
+class QWidget;
+
+namespace karvela::ui_base {
+struct IniSettings;
+}
+namespace karvela::session {
+class Session;
+}
+
+namespace karvela::model::ui {
+
+class TeacherWork {
+public:
+    TeacherWork(session::Session& session, ui_base::IniSettings& ini);
+    ~TeacherWork();
+    TeacherWork(const TeacherWork&) = delete;
+    TeacherWork& operator=(const TeacherWork&) = delete;
+
+    session::Session& session() { return session_; }
+    ui_base::IniSettings& ini() { return ini_; }
+    TeacherEditor& editor() { return editor_; }
+    QUndoStack* undoStack() const { return undoStack_.get(); }
+
+    // Entering the step: the editor is loaded, the undo stack emptied, and the
+    // views become read-only for a viewer or a read-only file.
+    void enter();
+    bool loaded() const { return loaded_; }
+    // Read-only: nothing can be changed, and the save is refused with the viewer's
+    // message. Each view applies it when entered or shown.
+    bool readOnly() const { return readOnly_; }
+    void setReadOnly(bool readOnly) { readOnly_ = readOnly; }
+
+    // Returning to the home page from either view: every view closes its
+    // auxiliary windows through the hook it registered (and removes it when it goes).
+    void setLeaveHook(const void* view, std::function<void()> hook);
+    void leave();
+
+    // btnSaveTeaClick from either view: refused for viewers, then the outcome is
+    // shown; true when saved.
+    bool save();
+
+    // Puts what the editor's commands did since the last step on the undo stack.
+    void push(const QString& text);
+    // The short-name menu of the "简称" heading, for both views.
+    void fillShortNames(int choice);  // 0..4 the five fills, 5 undo, 6 clear
+    void showShortNameMenu(QWidget* parent, const QPoint& globalPos);
+
+    // Opens the placement preference window for a row (it reads the ticked rows
+    // too and changes levels through setPreferences); true when it changed levels.
+    std::function<bool(TeacherEditor&, int row)> preferenceLauncher;
+    // Shows the other view (set by the main window).
+    std::function<void(ui_base::TabId)> showView;
+
+private:
+    session::Session& session_;
+    ui_base::IniSettings& ini_;
+    TeacherEditor editor_;
+    std::unique_ptr<QUndoStack> undoStack_;
+    std::map<const void*, std::function<void()>> leaveHooks_;
+    bool loaded_ = false;
+    bool readOnly_ = false;
+};
+
+}  // namespace karvela::model::ui
