@@ -40,7 +40,7 @@ public:
     QTableView* grid() const { return sgRenke_; }
     // The teacher window, created on first use.
     TeacherListWindow* teacherWindow();
-    void setReadOnly(bool readOnly);
+    void setReadOnly(bool readOnly) override;
 
     // The commands, as clicks and menus run them (tests call them too).
     // A click on the cell: copy mode pastes, otherwise the teacher menu opens.

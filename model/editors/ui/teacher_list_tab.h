@@ -41,7 +41,7 @@ public:
     TeacherListModel* teacherModel() const { return teachers_; }
     TeacherAssignmentsModel* assignmentsModel() const { return assignments_; }
     RemainingModel* remainingModel() const { return remaining_; }
-    void setReadOnly(bool readOnly);
+    void setReadOnly(bool readOnly) override;
 
     // The commands, as the buttons and drops run them (tests call them too).
     int currentRow() const;
