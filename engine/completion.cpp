@@ -1,3 +1,6 @@
+// The completion step (completion.h): units, the ejection-chain search with
+// evict-and-requeue, the strict and relaxed searches and the self-check. The
+// rules a placement must keep live in completion_rules.cpp.
 #include "engine/completion.h"
 
 #include <algorithm>
@@ -126,6 +129,71 @@ Completion::Completion(RunContext& ctx)
     noonFirst_ = {0, 1, p.mor + 1, p.mor + p.aft + 1};
     noonLast_ = {0, p.mor, p.mor + p.aft, P_};
 
+    daySubject_.assign(P_ + 2, 0);
+    nextSameNoon_.assign(S_ + 2, 0);
+    prevSameNoon_.assign(S_ + 2, 0);
+    for (int J = 1; J <= S_; ++J) {
+        if (J > 1 && p.JieToDay[J - 1] == p.JieToDay[J] && p.JieToNoon[J - 1] == p.JieToNoon[J]) prevSameNoon_[J] = 1;
+        if (J < S_ && p.JieToDay[J + 1] == p.JieToDay[J] && p.JieToNoon[J + 1] == p.JieToNoon[J]) nextSameNoon_[J] = 1;
+    }
+
+    // Pair rules, as the evaluation reads them.
+    teaPartner_.assign(T + 1, 0);
+    for (int t = 1; t <= T; ++t) {
+        const int u = t < static_cast<int>(cond.TeaPair.size()) ? cond.TeaPair[t] : 0;
+        if (u >= 1 && u <= T && u != t) teaPartner_[t] = u;
+        anyPairRule_ = anyPairRule_ || teaPartner_[t] != 0;
+    }
+    auto pairsOf = [&](const std::vector<int>& list) {
+        std::vector<std::pair<int, int>> out;
+        for (std::size_t i = 1; i + 1 < list.size(); i += 2)
+            if (list[i] > 0 && list[i + 1] > 0 && list[i] < K1_ && list[i + 1] < K1_) out.emplace_back(list[i], list[i + 1]);
+        return out;
+    };
+    auto index = [&](const std::vector<std::pair<int, int>>& pairs, bool forward, bool both, std::vector<int>& start,
+                     std::vector<int>& list) {
+        std::vector<std::vector<int>> by(K1_);
+        for (auto [a, b] : pairs) {
+            if (forward || both) by[a].push_back(b);
+            if (!forward || both) by[b].push_back(a);
+        }
+        start.assign(K1_ + 1, 0);
+        for (int k = 0; k < K1_; ++k) {
+            start[k] = static_cast<int>(list.size());
+            list.insert(list.end(), by[k].begin(), by[k].end());
+        }
+        start[K1_] = static_cast<int>(list.size());
+    };
+    // A subject kept apart from itself cannot be helped; it is left to the optimisation.
+    std::vector<std::pair<int, int>> xorPairs;
+    for (auto [a, b] : pairsOf(cond.KemuXorPairs))
+        if (a != b) xorPairs.emplace_back(a, b);
+    const std::vector<std::pair<int, int>> nearPairs = pairsOf(cond.KemuNearPairs);
+    index(xorPairs, true, true, xorStart_, xorList_);
+    index(nearPairs, true, false, afterStart_, afterList_);
+    index(nearPairs, false, false, beforeStart_, beforeList_);
+    anyPairRule_ = anyPairRule_ || !xorPairs.empty() || !nearPairs.empty();
+
+    // Double periods: a class wants KemuLianpai[k] of subject k when it has at
+    // least two full lessons of it, unless the subject may not follow itself.
+    // With LianMode 2 extra doubles count too; those are left to the optimisation.
+    want_.assign(pairs, 0);
+    have_.assign(pairs, 0);
+    plannedDoubles_.assign(pairs, 0);
+    dayDoubles_.assign(pairs * (D_ + 1), 0);
+    if (ctx.options.LianMode != 2) {
+        std::vector<int32_t> amount(pairs, 0);
+        for (int r = 0; r < R; ++r)
+            if (p.RenkeHeban[r] == 0) amount[pairKey(p.RenkeBan[r], p.RenkeKe[r])] += p.RenkeJieshu[r] / 10;
+        for (int b = 1; b <= B; ++b)
+            for (int k = 1; k < K1_; ++k) {
+                const int lian = k < static_cast<int>(p.KemuLianpai.size()) ? p.KemuLianpai[k] : 0;
+                bool selfNear = false;
+                for (auto [a, c] : nearPairs) selfNear = selfNear || (a == k && c == k);
+                if (lian > 0 && amount[pairKey(b, k)] >= 2 && !selfNear && p.inRun(b)) want_[pairKey(b, k)] = lian;
+            }
+    }
+
     for (int r = 0; r < R; ++r)
         if (p.inRun(p.RenkeBan[r])) n_ += (p.RenkeJieshu[r] + 9) / 10;
     lock1_.assign(p.NCells + 1, 0);
@@ -136,53 +204,6 @@ Completion::Completion(RunContext& ctx)
         l.candidates.reserve(2 * S_ + 2);
         l.ejected.reserve(kMaxEject);
         l.eject.resize(kMaxEject);
-    }
-}
-
-// ---- counts ---------------------------------------------------------------------
-
-void Completion::countLesson(int x, int J, int sign) {
-    const Problem& p = p_;
-    const int d = p.JieToDay[J], pe = p.JieToPeriod[J], n = p.JieToNoon[J];
-    const std::size_t pk = static_cast<std::size_t>(p.RenkeBan[x]) * K1_ + p.RenkeKe[x];
-    const std::size_t t = p.RenkeTea[x];
-    sDay_[pk * (D_ + 1) + d] += sign;
-    sPer_[pk * (P_ + 1) + pe] += sign;
-    sNoon_[pk * 4 + n] += sign;
-    tDay_[t * (D_ + 1) + d] += sign;
-    tPer_[t * (P_ + 1) + pe] += sign;
-    tNoon_[t * 4 + n] += sign;
-    if (capOf_[x] >= 0) capUse_[static_cast<std::size_t>(capOf_[x]) * (S_ + 1) + J] += sign;
-}
-
-int Completion::overPlace(int x, int J) const {
-    if (!hasLimit_[x]) return -1;
-    const Problem& p = p_;
-    const int d = p.JieToDay[J], pe = p.JieToPeriod[J], n = p.JieToNoon[J];
-    const std::size_t pk = static_cast<std::size_t>(p.RenkeBan[x]) * K1_ + p.RenkeKe[x];
-    const std::size_t t = p.RenkeTea[x];
-    auto over = [](int32_t count, int32_t limit) { return limit > 0 && count > limit; };
-    if (over(sDay_[pk * (D_ + 1) + d], sDayLim_[pk * (D_ + 1) + d])) return kSubjectDay;
-    if (over(sPer_[pk * (P_ + 1) + pe], sPerLim_[pk * (P_ + 1) + pe])) return kSubjectPeriod;
-    if (over(sNoon_[pk * 4 + n], sNoonLim_[pk * 4 + n])) return kSubjectNoon;
-    if (over(tDay_[t * (D_ + 1) + d], tDayLim_[t * (D_ + 1) + d])) return kTeacherDay;
-    if (over(tPer_[t * (P_ + 1) + pe], tPerLim_[t * (P_ + 1) + pe])) return kTeacherPeriod;
-    if (over(tNoon_[t * 4 + n], tNoonLim_[t * 4 + n])) return kTeacherNoon;
-    if (capOf_[x] >= 0) {
-        const std::size_t ci = static_cast<std::size_t>(capOf_[x]);
-        if (capUse_[ci * (S_ + 1) + J] > capLimit_[ci]) return kCapacity;
-    }
-    return -1;
-}
-
-void Completion::rebuildCounts() {
-    for (auto* v : {&sDay_, &sPer_, &sNoon_, &tDay_, &tPer_, &tNoon_, &capUse_}) std::fill(v->begin(), v->end(), 0);
-    const int32_t* rA = ctx_.state.rAtCell.data();
-    const int32_t* r2A = ctx_.state.r2AtCell.data();
-    for (int c = 1; c <= p_.NCells; ++c) {
-        const int J = p_.CellToJ[c];
-        if (rA[c] >= 0) countLesson(rA[c], J, +1);
-        if (r2A[c] >= 0) countLesson(r2A[c], J, +1);
     }
 }
 
@@ -204,7 +225,9 @@ void Completion::applyAdd(int x, int c, int pos) {
             putSecondHalf(rA, r2A, c, x);
         s.Paied[x] += 5;
     }
-    countLesson(x, p_.CellToJ[c], +1);
+    const int J = p_.CellToJ[c];
+    countLesson(x, J, +1);
+    if (pos != 2) recountDoubles(p_.RenkeBan[x], p_.RenkeKe[x], p_.JieToDay[J]);
 }
 
 void Completion::applyRemove(int x, int c, int pos) {
@@ -223,7 +246,9 @@ void Completion::applyRemove(int x, int c, int pos) {
             clearSecond(rA, r2A, c);
         s.Paied[x] -= 5;
     }
-    countLesson(x, p_.CellToJ[c], -1);
+    const int J = p_.CellToJ[c];
+    countLesson(x, J, -1);
+    if (pos != 2) recountDoubles(p_.RenkeBan[x], p_.RenkeKe[x], p_.JieToDay[J]);
 }
 
 void Completion::addLesson(int x, int c, int pos) {
@@ -270,8 +295,15 @@ int Completion::posOf(int x, int c) const {
     return -1;
 }
 
+bool Completion::mustSlot(int x, int J) const {
+    for (int i = p_.PrefStart[x]; i < p_.PrefStart[x + 1]; ++i)
+        if (p_.PrefSlot[i] == J && p_.PrefLevel[i] == 2) return true;
+    return false;
+}
+
 bool Completion::movable(int x, int c, int pos) const {
     if (lessonGroup_[x] < 0 || !p_.inRun(p_.classOfCell(c))) return false;
+    if (strict_ && mustSlot(x, p_.CellToJ[c])) return false;
     if (pos != 2 && lock1_[c]) return false;
     if (pos != 1 && lock2_[c]) return false;
     return true;
@@ -281,7 +313,7 @@ bool Completion::movable(int x, int c, int pos) const {
 
 int Completion::memberCount(const Unit& u) const {
     if (u.kind == kGroupUnit) return groupStart_[u.g + 1] - groupStart_[u.g];
-    return u.kind == kPairUnit ? 2 : 1;
+    return u.kind == kPairUnit || u.kind == kDoubleUnit ? 2 : 1;
 }
 
 int Completion::membersAt(const Unit& u, int J, int variant, int* mx, int* mc, int* mpos) const {
@@ -313,6 +345,14 @@ int Completion::membersAt(const Unit& u, int J, int variant, int* mx, int* mc, i
             mc[0] = p.cellOf(p.RenkeBan[u.a], J);
             mpos[0] = variant + 1;
             return 1;
+        case kDoubleUnit:
+            if (!nextSameNoon_[J]) return 0;  // the second period must follow in the same half-day
+            mx[0] = u.a;
+            mx[1] = u.b;
+            mc[0] = p.cellOf(p.RenkeBan[u.a], J);
+            mc[1] = mc[0] + 1;
+            mpos[0] = mpos[1] = 0;
+            return 2;
     }
     return 0;
 }
@@ -324,10 +364,10 @@ int Completion::unitKey(const Unit& u) const {
 int Completion::difficultyOf(const Unit& u) const {
     int mx[kMaxMembers], mc[kMaxMembers], mpos[kMaxMembers];
     int free = 0;
-    for (int J = 1; J <= S_; ++J) {
+    for (int J = u.only ? u.only : 1; J <= (u.only ? u.only : S_); ++J) {
         const int m = membersAt(u, J, 0, mx, mc, mpos);
-        bool ok = true;
-        for (int i = 0; i < m && ok; ++i) ok = !p_.slotBlocked(mx[i], J);
+        bool ok = m > 0;
+        for (int i = 0; i < m && ok; ++i) ok = !p_.slotBlocked(mx[i], p_.CellToJ[mc[i]]);
         free += ok ? 1 : 0;
     }
     return free;
@@ -342,6 +382,7 @@ int64_t Completion::missingTenths() const {
 
 void Completion::collectMissing(std::vector<Unit>& out) {
     const Problem& p = p_;
+    std::fill(plannedDoubles_.begin(), plannedDoubles_.end(), 0);
     const std::vector<int32_t>& paied = ctx_.state.Paied;
     for (int g = 1; g <= p.heban.count; ++g) {
         if (!groupUsable(g)) continue;
@@ -352,7 +393,8 @@ void Completion::collectMissing(std::vector<Unit>& out) {
         }
         for (int i = 0; i < missing; ++i) out.push_back({kGroupUnit, groupMembers_[groupStart_[g]], -1, g, 0, 0});
     }
-    // Half lessons of one class share cells two by two, as the first phase pairs them.
+    // Half lessons of one class share cells two by two, as the first phase pairs
+    // them; missing lessons of a subject short of double periods go in twos.
     for (int b = 1; b <= p.MaxBanID; ++b) {
         if (!p.inRun(b)) continue;
         int pendingHalf = -1;
@@ -360,6 +402,11 @@ void Completion::collectMissing(std::vector<Unit>& out) {
             const int r = p.BanRenkeList[i];
             if (p.RenkeHeban[r] != 0) continue;
             int rest = p.RenkeJieshu[r] - paied[r];
+            const std::size_t pk = pairKey(b, p.RenkeKe[r]);
+            for (; strict_ && rest >= 20 && want_[pk] > 0 && have_[pk] + plannedDoubles_[pk] < want_[pk]; rest -= 20) {
+                out.push_back({kDoubleUnit, r, r, 0, 0, 0});
+                ++plannedDoubles_[pk];
+            }
             for (; rest >= 6; rest -= 10) out.push_back({kFullUnit, r, -1, 0, 0, 0});
             if (rest <= 0) continue;
             if (pendingHalf < 0) {
@@ -374,168 +421,16 @@ void Completion::collectMissing(std::vector<Unit>& out) {
     for (Unit& u : out) u.difficulty = difficultyOf(u);
 }
 
-// ---- what stands in the way -----------------------------------------------------------
-
-bool Completion::addEjection(Inst* eject, int& n, int& cost, int x, int c, int pos) {
-    for (int i = 0; i < n; ++i)
-        if (eject[i].c == c && (eject[i].pos == pos || eject[i].pos == 0 || pos == 0)) return true;
-    if (!movable(x, c, pos)) return false;
-    const int g = lessonGroup_[x];
-    if (g > 0) {
-        // A combined lesson leaves every member class at once.
-        const int J = p_.CellToJ[c];
-        for (int i = groupStart_[g]; i < groupStart_[g + 1]; ++i) {
-            const int rm = groupMembers_[i];
-            const int cm = p_.cellOf(p_.RenkeBan[rm], J);
-            if (posOf(rm, cm) != 0 || !movable(rm, cm, 0) || n >= kMaxEject) return false;
-            eject[n++] = {rm, cm, 0};
-            cost += 2;
-        }
-        return true;
-    }
-    if (n >= kMaxEject) return false;
-    eject[n++] = {x, c, pos};
-    cost += pos == 0 ? 2 : 1;
-    return true;
-}
-
-bool Completion::relieve(const int* mx, int m, int J, Inst* eject, int& n, int& cost) {
-    const Problem& p = p_;
-    const int32_t* rA = ctx_.state.rAtCell.data();
-    const int32_t* r2A = ctx_.state.r2AtCell.data();
-    // Counts as they would be: what leaves taken off, the unit added.
-    int counted = n;
-    for (int i = 0; i < n; ++i) countLesson(eject[i].x, p.CellToJ[eject[i].c], -1);
-    for (int i = 0; i < m; ++i) countLesson(mx[i], J, +1);
-    bool ok = true;
-    for (int guard = 0; guard < 2 * kMaxEject && ok; ++guard) {
-        int over = -1, who = -1;
-        for (int i = 0; i < m && over < 0; ++i) {
-            over = overPlace(mx[i], J);
-            who = mx[i];
-        }
-        if (over < 0) break;
-        // The cheapest movable lesson of the over-full place leaves.
-        const int b = p.RenkeBan[who], k = p.RenkeKe[who], t = p.RenkeTea[who];
-        const int d = p.JieToDay[J], pe = p.JieToPeriod[J], nn = p.JieToNoon[J];
-        Inst best{-1, 0, 0};
-        int bestCost = INT32_MAX;
-        auto consider = [&](int y, int c, int pos) {
-            bool match;
-            switch (over) {
-                case kSubjectDay:
-                case kSubjectPeriod:
-                case kSubjectNoon: match = p.RenkeBan[y] == b && p.RenkeKe[y] == k; break;
-                case kCapacity: match = capOf_[y] == capOf_[who]; break;
-                default: match = p.RenkeTea[y] == t; break;
-            }
-            if (!match || !movable(y, c, pos)) return;
-            for (int i = 0; i < n; ++i)
-                if (eject[i].c == c && (eject[i].pos == pos || eject[i].pos == 0)) return;
-            const int g = lessonGroup_[y];
-            const int yCost = g > 0 ? 2 * (groupStart_[g + 1] - groupStart_[g]) : (pos == 0 ? 2 : 1);
-            if (yCost < bestCost) {
-                bestCost = yCost;
-                best = {y, c, pos};
-            }
-        };
-        auto scanCell = [&](int c) {
-            if (rA[c] >= 0) consider(rA[c], c, r2A[c] == kEmpty ? 0 : 1);
-            if (r2A[c] >= 0) consider(r2A[c], c, 2);
-        };
-        auto scanSlots = [&](int cls) {
-            if (over == kSubjectDay || over == kTeacherDay) {
-                for (int q = 1; q <= P_; ++q) scanCell(p.cellOf(cls, (d - 1) * P_ + q));
-            } else if (over == kSubjectPeriod || over == kTeacherPeriod) {
-                for (int e = 1; e <= D_; ++e) scanCell(p.cellOf(cls, (e - 1) * P_ + pe));
-            } else {
-                for (int e = 1; e <= D_; ++e)
-                    for (int q = noonFirst_[nn]; q <= noonLast_[nn]; ++q) scanCell(p.cellOf(cls, (e - 1) * P_ + q));
-            }
-        };
-        if (over == kCapacity) {
-            for (int cls = 1; cls <= p.MaxBanID; ++cls) scanCell(p.cellOf(cls, J));
-        } else if (over <= kSubjectNoon) {
-            scanSlots(b);
-        } else {
-            for (int i = p.TeaClassStart[t]; i < p.TeaClassStart[t + 1]; ++i) scanSlots(p.TeaClassList[i]);
-        }
-        if (best.x < 0 || !addEjection(eject, n, cost, best.x, best.c, best.pos)) {
-            ok = false;
-            break;
-        }
-        for (; counted < n; ++counted) countLesson(eject[counted].x, p.CellToJ[eject[counted].c], -1);
-    }
-    for (int i = 0; i < counted; ++i) countLesson(eject[i].x, p.CellToJ[eject[i].c], +1);
-    for (int i = 0; i < m; ++i) countLesson(mx[i], J, -1);
-    return ok;
-}
-
-int Completion::conflicts(const Unit& u, int J, int variant, Inst* eject, int& cost) {
-    const Problem& p = p_;
-    const int32_t* rA = ctx_.state.rAtCell.data();
-    const int32_t* r2A = ctx_.state.r2AtCell.data();
-    const int* Tea = p.RenkeTea.data();
-    int mx[kMaxMembers], mc[kMaxMembers], mpos[kMaxMembers];
-    const int m = membersAt(u, J, variant, mx, mc, mpos);
-    int n = 0;
-    cost = 0;
-    bool limits = false;
-    for (int i = 0; i < m; ++i) {
-        if (p.slotBlocked(mx[i], J)) return -1;
-        limits = limits || hasLimit_[mx[i]];
-    }
-    // What stands in the unit's cells.
-    for (int i = 0; i < m; ++i) {
-        const int c = mc[i], x = mx[i], pos = mpos[i];
-        const int a = rA[c], a2 = r2A[c];
-        if (a == x || a2 == x) return -1;  // the assignment already stands there
-        bool ok = true;
-        if (pos == 0) {
-            if (a >= 0) ok = addEjection(eject, n, cost, a, c, a2 == kEmpty ? 0 : 1);
-            if (ok && a2 >= 0) ok = addEjection(eject, n, cost, a2, c, 2);
-        } else if (pos == 1) {
-            if (a >= 0) ok = addEjection(eject, n, cost, a, c, a2 == kEmpty ? 0 : 1);
-        } else {
-            if (a >= 0 && a2 == kEmpty)
-                ok = addEjection(eject, n, cost, a, c, 0);
-            else if (a2 >= 0)
-                ok = addEjection(eject, n, cost, a2, c, 2);
-        }
-        if (!ok) return -1;
-        // A lone half prefers a cell whose other half is taken.
-        if (u.kind == kHalfUnit && a == kEmpty && a2 == kEmpty) cost += 1;
-    }
-    // What the unit's teachers teach elsewhere at J in the same position.
-    for (int i = 0; i < m; ++i) {
-        const int t = Tea[mx[i]], pos = mpos[i];
-        if (i > 0 && u.kind == kGroupUnit) break;  // one teacher for the whole group
-        for (int k = p.TeaClassStart[t]; k < p.TeaClassStart[t + 1]; ++k) {
-            const int c = p.cellOf(p.TeaClassList[k], J);
-            bool own = false;
-            for (int j = 0; j < m && !own; ++j) own = mc[j] == c;
-            if (own) continue;
-            const int a = rA[c], a2 = r2A[c];
-            if (a >= 0 && Tea[a] == t) {
-                const int pa = a2 == kEmpty ? 0 : 1;
-                if ((pos == 0 || pa == 0 || pa == pos) && !addEjection(eject, n, cost, a, c, pa)) return -1;
-            }
-            if (a2 >= 0 && Tea[a2] == t && (pos == 0 || pos == 2) && !addEjection(eject, n, cost, a2, c, 2))
-                return -1;
-        }
-    }
-    // The "at most" counts with the unit in place.
-    if (limits && !relieve(mx, m, J, eject, n, cost)) return -1;
-    return n;
-}
-
 void Completion::toUnits(const Inst* eject, int n, std::vector<Unit>& out) const {
     for (int i = 0; i < n; ++i) {
         const Inst& e = eject[i];
         const int J = p_.CellToJ[e.c];
         const int g = lessonGroup_[e.x];
         Unit u;
-        if (g > 0) {
+        if (e.link == 2) continue;  // taken with the earlier lesson of its double
+        if (e.link == 1) {
+            u = {kDoubleUnit, e.x, eject[i + 1].x, 0, J, 0};
+        } else if (g > 0) {
             bool seen = false;
             for (const Unit& v : out) seen = seen || (v.kind == kGroupUnit && v.g == g && v.fromJ == J);
             if (seen) continue;
@@ -578,7 +473,7 @@ int Completion::gatherCandidates(const Unit& u, std::vector<Candidate>& out, boo
     out.clear();
     const std::size_t key = static_cast<std::size_t>(unitKey(u)) * (S_ + 1);
     int cost = 0;
-    for (int J = 1; J <= S_; ++J) {
+    for (int J = u.only ? u.only : 1; J <= (u.only ? u.only : S_); ++J) {
         if (useTabu && tabu_[key + J] > iteration_) continue;
         for (int v = 0; v < variants(u); ++v) {
             const int n = conflicts(u, J, v, scratch_.data(), cost);
@@ -665,61 +560,50 @@ bool Completion::forcePlace(const Unit& u, std::vector<Unit>& queue) {
     return true;
 }
 
-void Completion::breakBrokenLimits(std::vector<Unit>& queue) {
-    // A lesson in an over-full place leaves (with its unit) until the place fits.
-    const int32_t* rA = ctx_.state.rAtCell.data();
-    const int32_t* r2A = ctx_.state.r2AtCell.data();
-    for (int c = 1; c <= p_.NCells; ++c) {
-        const int J = p_.CellToJ[c];
-        for (int which = 0; which < 2; ++which) {
-            const int x = which == 0 ? rA[c] : r2A[c];
-            if (x < 0 || overPlace(x, J) < 0) continue;
-            const int pos = posOf(x, c);
-            Inst eject[kMaxEject];
-            int n = 0, cost = 0;
-            if (!addEjection(eject, n, cost, x, c, pos)) continue;
-            std::vector<Unit>& units = levels_[0].ejected;
-            units.clear();
-            toUnits(eject, n, units);
-            ejectAll(eject, n);
-            queue.insert(queue.end(), units.begin(), units.end());
-        }
-    }
-}
-
 bool Completion::needed() {
+    strict_ = true;
     rebuildCounts();
     std::vector<Unit> missing;
     collectMissing(missing);
     if (!missing.empty()) return true;
+    const Problem& p = p_;
     const int32_t* rA = ctx_.state.rAtCell.data();
     const int32_t* r2A = ctx_.state.r2AtCell.data();
-    for (int c = 1; c <= p_.NCells; ++c) {
-        const int J = p_.CellToJ[c];
+    for (int c = 1; c <= p.NCells; ++c)
         for (int x : {rA[c], r2A[c]})
-            if (x >= 0 && overPlace(x, J) >= 0 && movable(x, c, posOf(x, c))) return true;
+            if (x >= 0 && movable(x, c, posOf(x, c)) && breaksRule(x, c, posOf(x, c))) return true;
+    for (int r = 0; r < p.RenKeNum; ++r) {
+        const int b = p.RenkeBan[r];
+        if (!p.inRun(b) || p.RenkeHeban[r] != 0) continue;
+        for (int i = p.PrefStart[r]; i < p.PrefStart[r + 1]; ++i) {
+            const int J = p.PrefSlot[i], c = p.cellOf(b, J);
+            if (p.PrefLevel[i] != 2 || rA[c] == r || r2A[c] == r || p.slotBlocked(r, J)) continue;
+            for (int K = 1; K <= S_; ++K) {
+                const int from = p.cellOf(b, K);
+                if (rA[from] == r && r2A[from] == kEmpty && movable(r, from, 0)) return true;
+            }
+        }
     }
+    // A class short of double periods with two movable lessons to make one of.
+    for (int b = 1; b <= p.MaxBanID; ++b)
+        for (int k = 1; k < K1_; ++k) {
+            const std::size_t pk = pairKey(b, k);
+            if (want_[pk] == 0 || have_[pk] >= want_[pk]) continue;
+            int movableLessons = 0;
+            for (int J = 1; J <= S_; ++J) {
+                const int c = p.cellOf(b, J), x = rA[c];
+                if (x >= 0 && r2A[c] == kEmpty && p.RenkeKe[x] == k && lessonGroup_[x] == 0 && movable(x, c, 0))
+                    ++movableLessons;
+            }
+            if (movableLessons >= 2) return true;
+        }
     return false;
 }
 
 CompletionOutcome Completion::run(int64_t budgetMs) {
-    CompletionOutcome out;
     const int64_t started = ctx_.elapsedMs();
-    PlacementState& s = ctx_.state;
-    const Problem& p = p_;
-    out.missingBefore = missingTenths();
-    out.before = ctx_.evaluator.testEEA(s);
-    before_ = s;
-    rebuildCounts();
-    startCounts_ = {sDay_, sPer_, sNoon_, tDay_, tPer_, tNoon_, capUse_};
-    startClashes_ = countRunTeacherClashes(p, s);
+    const int64_t deadline = started + std::max<int64_t>(budgetMs, 0);
     scratch_.resize(kMaxEject);
-    log_.clear();
-    unlockTo(0);
-    stop_ = cancelled_ = false;
-    std::fill(tabu_.begin(), tabu_.end(), -1);
-    deadline_ = started + std::max<int64_t>(budgetMs, 0);
-    callLimit_ = callBudget > 0 ? callBudget : 2 * n_ + 200;
     if (static_cast<int>(levels_.size()) < maxDepth + 2) {
         levels_.resize(maxDepth + 2);
         for (Level& l : levels_) {
@@ -727,15 +611,63 @@ CompletionOutcome Completion::run(int64_t budgetMs) {
             l.eject.resize(kMaxEject);
         }
     }
+    // First with every rule the step can keep; when that leaves lessons out,
+    // again with the hard rules and "at most" counts only.
+    strict_ = true;
+    CompletionOutcome out = search(deadline);
+    if (!out.cancelled && out.missingAfter > 0 && ctx_.elapsedMs() < deadline) {
+        strict_ = false;
+        const CompletionOutcome relaxed = search(deadline);
+        out.ran = out.ran || relaxed.ran;
+        out.cancelled = relaxed.cancelled;
+        out.kept = (out.kept || relaxed.kept) && !relaxed.cancelled;
+        out.missingAfter = relaxed.missingAfter;
+        out.after = relaxed.after;
+        out.forcedPlacements += relaxed.forcedPlacements;
+        out.chainCalls += relaxed.chainCalls;
+        if (relaxed.cancelled) {
+            out.missingAfter = out.missingBefore;
+            out.after = out.before;
+        }
+    }
+    strict_ = true;
+    out.ms = ctx_.elapsedMs() - started;
+    return out;
+}
+
+CompletionOutcome Completion::search(int64_t deadline) {
+    CompletionOutcome out;
+    PlacementState& s = ctx_.state;
+    const Problem& p = p_;
+    out.missingBefore = missingTenths();
+    out.before = ctx_.evaluator.testEEA(s);
+    // A cancel restores the state the whole step started from.
+    const bool first = strict_;
+    if (first) before_ = s;
+    PlacementState searchStart = s;
+    rebuildCounts();
+    if (first) {
+        startCounts_ = {sDay_, sPer_, sNoon_, tDay_, tPer_, tNoon_, capUse_};
+        startClashes_ = countRunTeacherClashes(p, s);
+    }
+    log_.clear();
+    unlockTo(0);
+    stop_ = cancelled_ = false;
+    std::fill(tabu_.begin(), tabu_.end(), -1);
+    deadline_ = deadline;
+    callLimit_ = callBudget > 0 ? callBudget : 2 * n_ + 200;
 
     std::vector<Unit> queue;
     collectMissing(queue);
-    breakBrokenLimits(queue);
+    ejectBroken(queue);
+    if (strict_) {
+        formDoubles(queue);
+        formMustSlots(queue);
+    }
     out.ran = !queue.empty();
     if (!out.ran) {
         out.after = out.before;
         out.missingAfter = out.missingBefore;
-        out.ms = ctx_.elapsedMs() - started;
         return out;
     }
     const std::string label = "10%   正在补排未排课程...";
@@ -743,11 +675,14 @@ CompletionOutcome Completion::run(int64_t budgetMs) {
 
     // Evict and requeue until nothing is missing, the time is up or the step is cancelled.
     int64_t bestMissing = out.missingBefore;
-    PlacementState best = before_;
+    PlacementState best = searchStart;
     std::vector<Unit> parked;
     int retries = 0;
     const int64_t maxIterations = 50 * n_ + 1000;
-    for (iteration_ = 0; iteration_ < maxIterations; ++iteration_) {
+    // A search that has not come closer for this long gives up (the rules it keeps may not all fit).
+    const int64_t stallLimit = 200 + 2 * static_cast<int64_t>(queue.size());
+    int64_t lastGain = 0;
+    for (iteration_ = 0; iteration_ < maxIterations && iteration_ - lastGain <= stallLimit; ++iteration_) {
         if (queue.empty()) {
             // Units nothing could take may fit now that others moved: a few more rounds.
             if (parked.empty() || ++retries > 3) break;
@@ -783,6 +718,7 @@ CompletionOutcome Completion::run(int64_t budgetMs) {
         if (missing < bestMissing) {
             bestMissing = missing;
             best = s;
+            lastGain = iteration_;
         }
         if ((iteration_ & 63) == 63) ctx_.report(10, label);
     }
@@ -794,7 +730,6 @@ CompletionOutcome Completion::run(int64_t budgetMs) {
         out.cancelled = true;
         out.after = out.before;
         out.missingAfter = out.missingBefore;
-        out.ms = ctx_.elapsedMs() - started;
         return out;
     }
     if (missingTenths() > bestMissing) {
@@ -806,15 +741,14 @@ CompletionOutcome Completion::run(int64_t budgetMs) {
     const bool worse = out.missingAfter > out.missingBefore ||
                        (out.missingAfter == out.missingBefore && out.after.ViolCount > out.before.ViolCount);
     if (worse) {
-        s = before_;
+        s = searchStart;
         rebuildCounts();
         out.missingAfter = out.missingBefore;
         out.after = out.before;
     } else {
-        out.kept = s.rAtCell != before_.rAtCell || s.r2AtCell != before_.r2AtCell;
+        out.kept = s.rAtCell != searchStart.rAtCell || s.r2AtCell != searchStart.r2AtCell;
     }
     assert(checkState().empty());
-    out.ms = ctx_.elapsedMs() - started;
     return out;
 }
 

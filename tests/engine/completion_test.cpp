@@ -5,7 +5,9 @@
 
 #include <atomic>
 #include <memory>
+#include <map>
 #include <set>
+#include <tuple>
 
 #include "engine/completion.h"
 #include "engine/placer.h"
@@ -146,41 +148,123 @@ INSTANTIATE_TEST_SUITE_P(Completion, CompletionChain,
                                            ChainCase{"a_half_lesson_pair_through_a_combined_group", true, true}),
                          [](const auto& info) { return std::string(info.param.name); });
 
-// ---- an "at most" count broken by the first phase ----------------------------------------
+// ---- breaches the step repairs ---------------------------------------------------------
+//
+// One class (two for the teacher pair), two days of two morning periods: slots
+// 1 and 2 on day 1, 3 and 4 on day 2. Each case states a rule and a full state
+// breaking it; the step must take the state to no violation at all.
+struct Lesson {
+    int b, t, k, J;
+};
+struct RepairCase {
+    const char* name;
+    int classes;
+    void (*rule)(SchoolBuilder&);
+    std::vector<Lesson> start;
+};
 
-TEST(Completion, RepairsAnAtMostCountByAChain) {
-    // Two days of two periods, one class, and 数学 at most once a day; the state
-    // has both 数学 lessons on day 1 and day 2 full.
+class CompletionRepair : public ::testing::TestWithParam<RepairCase> {};
+
+TEST_P(CompletionRepair, TakesTheStateToNoViolation) {
+    const RepairCase& k = GetParam();
     TempHome home;
-    SchoolBuilder b(home.path("most.kvx"));
-    b.weekdays({1, 2}).periods(2, 0, 0).grade("初一", {"1班"});
-    b.subject("数学", 20).subject("语文", 10).subject("英语", 10);
-    b.teacher("甲").teacher("乙").teacher("丙");
-    b.assign(1, 1, 1, 20).assign(2, 1, 2, 10).assign(3, 1, 3, 10);
-    b.db().exec("INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES(1, 1, NULL, NULL, 0, -1)");
+    SchoolBuilder b(home.path("repair.kvx"));
+    b.weekdays({1, 2}).periods(2, 0, 0).grade("初一", k.classes == 1 ? std::vector<std::string>{"1班"}
+                                                                      : std::vector<std::string>{"1班", "2班"});
+    b.subject("语文", 20).subject("数学", 20).subject("英语", 20).subject("物理", 20);
+    for (const char* name : {"甲", "乙", "丙", "丁"}) b.teacher(name);
+    // Assignments as the start state uses them, two lessons each at most.
+    std::map<std::tuple<int, int, int>, int> amount;
+    for (const Lesson& l : k.start) amount[{l.b, l.t, l.k}] += 10;
+    for (const auto& [key, tenths] : amount) b.assign(std::get<1>(key), std::get<0>(key), std::get<2>(key), tenths);
+    k.rule(b);
     const model::SchoolModel m = test::loadModel(b);
     const Problem p = test::problemOf(b, m);
-    const int math = test::assignmentOf(p, 1, 1, 1);
-    RunContext ctx(p, RunOptions{}, 3);
+    PlacementState start = p.initial;
+    for (const Lesson& l : k.start) test::putFull(p, start, test::assignmentOf(p, l.b, l.t, l.k), l.J);
+    start.recountPaied(p);
+    for (uint64_t seed = 1; seed <= 3; ++seed) {
+        RunContext ctx(p, RunOptions{}, seed);
+        ctx.elapsedMs = tickingClock();
+        ctx.state = start;
+        Completion completion(ctx);
+        ASSERT_TRUE(completion.needed());
+        const CompletionOutcome out = completion.run(100000);
+        EXPECT_GT(out.before.ViolCount, 0) << "the start state breaks the rule";
+        EXPECT_TRUE(out.kept);
+        EXPECT_EQ(out.missingAfter, 0);
+        EXPECT_EQ(out.after.ViolCount, 0) << "seed " << seed;
+        EXPECT_EQ(out.after, ctx.evaluator.testEEA(ctx.state));
+        EXPECT_EQ(completion.checkState(), "");
+        EXPECT_FALSE(completion.needed());
+    }
+}
+
+INSTANTIATE_TEST_SUITE_P(
+    Completion, CompletionRepair,
+    ::testing::Values(
+        // 数学 at most once a day, both on day 1.
+        RepairCase{"an_at_most_count", 1,
+                   [](SchoolBuilder& b) {
+                       b.db().exec("INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) "
+                                   "VALUES(1, 2, NULL, NULL, 0, -1)");
+                   },
+                   {{1, 1, 2, 1}, {1, 1, 2, 2}, {1, 2, 1, 3}, {1, 3, 3, 4}}},
+        // 甲 and 乙 never teach at the same time; both teach in slot 1.
+        RepairCase{"a_teacher_pair", 2,
+                   [](SchoolBuilder& b) {
+                       b.db().exec("INSERT INTO teaman(wmid, man) VALUES(1, 1)");
+                       b.db().exec("INSERT INTO teawife(wmid, wife) VALUES(1, 2)");
+                   },
+                   {{1, 1, 1, 1}, {1, 1, 1, 3}, {1, 3, 2, 2}, {1, 3, 2, 4},
+                    {2, 2, 3, 1}, {2, 2, 3, 4}, {2, 4, 4, 2}, {2, 4, 4, 3}}},
+        // 语文 and 数学 on different days; they share both.
+        RepairCase{"subjects_kept_apart", 1,
+                   [](SchoolBuilder& b) {
+                       b.db().exec("INSERT INTO KemuXorBd(KemuId, XorId) VALUES(1, 1)");
+                       b.db().exec("INSERT INTO KemuXorBd(KemuId, XorId) VALUES(2, 2)");
+                   },
+                   {{1, 1, 1, 1}, {1, 2, 2, 2}, {1, 1, 1, 3}, {1, 2, 2, 4}}},
+        // 语文 never directly before 数学.
+        RepairCase{"a_forbidden_neighbour", 1,
+                   [](SchoolBuilder& b) {
+                       b.db().exec("INSERT INTO KemuNearBd(KemuId, NearId) VALUES(1, 1)");
+                       b.db().exec("INSERT INTO KemuNearBd(KemuId, NearId) VALUES(2, 2)");
+                   },
+                   {{1, 1, 1, 1}, {1, 2, 2, 2}, {1, 3, 3, 3}, {1, 3, 3, 4}}},
+        // 数学 wants one double period; its two lessons stand apart.
+        RepairCase{"a_double_period", 1,
+                   [](SchoolBuilder& b) { b.db().exec("UPDATE kemubd SET lianpai=1 WHERE kemuid=2"); },
+                   {{1, 2, 2, 1}, {1, 1, 1, 2}, {1, 2, 2, 3}, {1, 1, 1, 4}}},
+        // 语文 "一定排" in slot 3 (day 2, period 1), where 数学 stands.
+        RepairCase{"a_must_slot", 1, [](SchoolBuilder& b) { b.subjectPreference(1, 1, 2, 1, 2); },
+                   {{1, 1, 1, 1}, {1, 2, 2, 2}, {1, 2, 2, 3}, {1, 1, 1, 4}}}),
+    [](const auto& info) { return std::string(info.param.name); });
+
+TEST(Completion, WhenTheRulesCannotAllBeKeptEveryLessonIsPlacedAnyway) {
+    // 语文 and 数学 on different days, but 数学 has three of the four periods:
+    // the missing 语文 can stand only by sharing a day with 数学.
+    TempHome home;
+    SchoolBuilder b(home.path("fallback.kvx"));
+    b.weekdays({1, 2}).periods(2, 0, 0).grade("初一", {"1班"});
+    b.subject("语文", 10).subject("数学", 30).teacher("甲").teacher("乙");
+    b.assign(1, 1, 1, 10).assign(2, 1, 2, 30);
+    b.db().exec("INSERT INTO KemuXorBd(KemuId, XorId) VALUES(1, 1)");
+    b.db().exec("INSERT INTO KemuXorBd(KemuId, XorId) VALUES(2, 2)");
+    const model::SchoolModel m = test::loadModel(b);
+    const Problem p = test::problemOf(b, m);
+    const int math = test::assignmentOf(p, 1, 2, 2);
+    RunContext ctx(p, RunOptions{}, 1);
     ctx.elapsedMs = tickingClock();
-    test::putFull(p, ctx.state, math, p.slotOf(1, 1));
-    test::putFull(p, ctx.state, math, p.slotOf(1, 2));
-    test::putFull(p, ctx.state, test::assignmentOf(p, 1, 2, 2), p.slotOf(2, 1));
-    test::putFull(p, ctx.state, test::assignmentOf(p, 1, 3, 3), p.slotOf(2, 2));
+    for (int J : {1, 2, 3}) test::putFull(p, ctx.state, math, J);
     ctx.state.recountPaied(p);
     Completion completion(ctx);
-    ASSERT_TRUE(completion.needed());
     const CompletionOutcome out = completion.run(100000);
-    EXPECT_GT(out.before.ViolCount, 0);
-    EXPECT_TRUE(out.kept);
+    EXPECT_EQ(out.missingBefore, 10);
     EXPECT_EQ(out.missingAfter, 0);
-    EXPECT_EQ(out.after.ViolCount, 0);
+    EXPECT_TRUE(out.kept);
+    EXPECT_GT(out.after.ViolCount, 0) << "a lesson placed outweighs a violation";
     EXPECT_EQ(completion.checkState(), "");
-    int mathOnDay[3] = {0, 0, 0};
-    for (int J = 1; J <= p.S; ++J)
-        if (ctx.state.rAtCell[p.cellOf(1, J)] == math) ++mathOnDay[p.JieToDay[J]];
-    EXPECT_EQ(mathOnDay[1], 1);
-    EXPECT_EQ(mathOnDay[2], 1);
 }
 
 // ---- the no-worse rule and cancel ----------------------------------------------------------
