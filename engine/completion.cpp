@@ -738,8 +738,13 @@ CompletionOutcome Completion::search(int64_t deadline) {
     }
     out.missingAfter = missingTenths();
     out.after = ctx_.evaluator.testEEA(s);
-    const bool worse = out.missingAfter > out.missingBefore ||
-                       (out.missingAfter == out.missingBefore && out.after.ViolCount > out.before.ViolCount);
+    // No worse: fewer lessons missing first, then fewer violations, then (on
+    // a tie) no lower score, so that a run that ends here loses nothing.
+    const bool worse =
+        out.missingAfter > out.missingBefore ||
+        (out.missingAfter == out.missingBefore &&
+         (out.after.ViolCount > out.before.ViolCount ||
+          (out.after.ViolCount == out.before.ViolCount && out.after.Score < out.before.Score)));
     if (worse) {
         s = searchStart;
         rebuildCounts();

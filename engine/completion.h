@@ -24,8 +24,8 @@
 // leaves them there; when it cannot place every lesson so, a second search
 // keeps only 1 to 4. "At least" counts and the soft terms are left to the
 // optimisation. A search keeps its result only
-// when (missing lessons, violations) is no worse than before; otherwise the
-// state is restored exactly.
+// when (missing lessons, violations, and on a tie the score) is no worse than
+// before; otherwise the state is restored exactly.
 #pragma once
 
 #include <array>
