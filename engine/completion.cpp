@@ -680,7 +680,7 @@ CompletionOutcome Completion::search(int64_t deadline) {
     int retries = 0;
     const int64_t maxIterations = 50 * n_ + 1000;
     // A search that has not come closer for this long gives up (the rules it keeps may not all fit).
-    const int64_t stallLimit = 200 + 2 * static_cast<int64_t>(queue.size());
+    const int64_t stallLimit = 50 + static_cast<int64_t>(queue.size());
     int64_t lastGain = 0;
     for (iteration_ = 0; iteration_ < maxIterations && iteration_ - lastGain <= stallLimit; ++iteration_) {
         if (queue.empty()) {

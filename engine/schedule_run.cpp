@@ -60,8 +60,9 @@ RunResult ScheduleRun::run() {
         if (improvement_) improvement_({clock(), ctx.placedTotal, afterFirst.ViolCount, afterFirst.Score});
     }
 
-    // Completion: lessons the first phase left out and broken "at most" counts.
-    // Returns false when it was cancelled.
+    // Completion: lessons the first phase left out, broken "at most" counts and
+    // the other breaches an ejection chain repairs. Returns false when it was
+    // cancelled.
     Completion completion(ctx);
     auto complete = [&] {
         if (!completion.needed()) return true;
