@@ -5,6 +5,7 @@
 
 #include <atomic>
 #include <memory>
+#include <ostream>
 #include <map>
 #include <set>
 #include <tuple>
@@ -48,6 +49,8 @@ struct ChainCase {
     bool combined;  // 数学 of classes 2 and 4 is one combined group
     bool halves;    // the missing lesson is a pair of half lessons (书法 丙, 心理 庚)
 };
+
+void PrintTo(const ChainCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionChain : public ::testing::TestWithParam<ChainCase> {};
 
@@ -162,6 +165,8 @@ struct RepairCase {
     void (*rule)(SchoolBuilder&);
     std::vector<Lesson> start;
 };
+
+void PrintTo(const RepairCase& c, std::ostream* os) { *os << c.name; }
 
 class CompletionRepair : public ::testing::TestWithParam<RepairCase> {};
 
