@@ -320,8 +320,8 @@ TEST(Completion, AStateItCannotImproveIsReturnedUnchanged) {
     }
 }
 
-// The medium sample after its first phase, with every fifth lesson of the first
-// classes taken out again: plenty for the step to do.
+// The medium sample after its first phase, with every fifth full lesson (not
+// combined) taken out again: plenty for the step to do.
 struct Gapped {
     TempHome home;
     std::unique_ptr<test::LoadedSchool> school;
