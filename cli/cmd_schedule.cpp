@@ -211,7 +211,10 @@ int runSchedule(const Args& args) {
             .add("placed", static_cast<double>(result.runPlacedTotal) / 10.0)
             .add("violations", result.evaluation.ViolCount)
             .add("score", result.evaluation.Score)
-            .add("first_phase_ms", result.firstPhaseMs);
+            .add("first_phase_ms", result.firstPhaseMs)
+            .add("missing_after_first_phase", static_cast<double>(result.missingAfterFirstPhase) / 10.0)
+            .add("completion_ms", result.completionMs)
+            .add("forced_placements", static_cast<int64_t>(result.forcedPlacements));
         if (result.reachedZeroMs >= 0)
             out.add("reached_zero_ms", result.reachedZeroMs);
         else

@@ -31,6 +31,7 @@ Optimiser2025::Optimiser2025(RunContext& ctx)
         l.order.reserve(p_.S);
     }
     passA_.assign(p_.NCells + 1, 0);
+    pinned_.assign(p_.heban.count + 1, 0);
     passA2_.assign(p_.NCells + 1, 0);
     sourceWeights_.assign(p_.NCells + 1, 0);
     sourceOrder_.reserve(p_.NCells);
@@ -72,31 +73,76 @@ bool Optimiser2025::swapAllowed(int C) const {
 
 void Optimiser2025::swapHalves(int C) { std::swap(rA_[C], r2A_[C]); }
 
-bool Optimiser2025::tryWhole(int R, int C, int J, int C0, int depth) {
-    if (rA_[C] == R || r2A_[C] == R || C == C0) return false;
+bool Optimiser2025::groupMovable(int x) const {
+    const int g = p_.RenkeHeban[x];
+    return g > 0 && g <= p_.heban.count && !p_.HebanTouchesKept[g] && !pinned_[g];
+}
+
+void Optimiser2025::takeOutGroup(int x, int J) {
+    const int g = p_.RenkeHeban[x];
+    for (int i = 1; i <= kMaxHebanClasses; ++i) {
+        const int m = p_.heban.HebanBan(g, i);
+        if (m < 1) break;
+        if (m > p_.MaxBanID) continue;
+        const int rm = p_.BTKtoRenkeid(m, p_.RenkeTea[x], p_.RenkeKe[x]);
+        if (rm < 0) continue;
+        const int c = p_.cellOf(m, J);
+        if (rA_[c] == rm) clearFirst(rA_, r2A_, c);
+        if (r2A_[c] == rm) clearSecond(rA_, r2A_, c);
+    }
+}
+
+bool Optimiser2025::tryWhole(int R, int J, int C0, int depth) {
+    // The unit: R alone, or R's lesson in every member class of its combined group.
+    int members[kMaxHebanClasses], cells[kMaxHebanClasses];
+    int m = 0;
+    const int g = p_.RenkeHeban[R];
+    if (g == 0) {
+        members[m] = R;
+        cells[m++] = p_.cellOf(p_.RenkeBan[R], J);
+    } else {
+        if (g > p_.heban.count) return false;
+        for (int i = 1; i <= kMaxHebanClasses; ++i) {
+            const int b = p_.heban.HebanBan(g, i);
+            if (b < 1) break;
+            const int rm = b <= p_.MaxBanID ? p_.BTKtoRenkeid(b, p_.RenkeTea[R], p_.RenkeKe[R]) : -1;
+            if (rm < 0) return false;
+            members[m] = rm;
+            cells[m++] = p_.cellOf(b, J);
+        }
+    }
     const int t = p_.RenkeTea[R];
-    const TeacherSlot ts = ctx_.placer.teacherAt(rA_, r2A_, t, J);
-    if (ctx_.placer.simJiePaiOk(R, J, ts.t1, ts.t2) == 0) return false;
+    for (int i = 0; i < m; ++i) {
+        const int C = cells[i];
+        if (rA_[C] == members[i] || r2A_[C] == members[i] || C == C0) return false;
+        const TeacherSlot ts = ctx_.placer.teacherAt(rA_, r2A_, p_.RenkeTea[members[i]], J);
+        if (ctx_.placer.simJiePaiOk(members[i], J, ts.t1, ts.t2) == 0) return false;
+    }
     int leaving[kMaxLeaving];
     bool leavingHalf[kMaxLeaving];
     int count = 0;
     auto add = [&](int x, bool half) {
         for (int i = 0; i < count; ++i)
-            if (leaving[i] == x) return true;
+            if (leaving[i] == x || p_.sameGroup(leaving[i], x)) return true;
         if (count == kMaxLeaving) return false;
         leaving[count] = x;
         leavingHalf[count] = half;
         ++count;
         return true;
     };
-    // The lessons in C leave.
-    if (rA_[C] >= 0 && !add(rA_[C], r2A_[C] != kEmpty)) return false;
-    if (r2A_[C] >= 0 && !add(r2A_[C], true)) return false;
-    // So do the teacher's lessons at J, but only full ones; lessons of R's own
-    // combined group stay where they are.
+    // The lessons in the unit's cells leave.
+    for (int i = 0; i < m; ++i) {
+        const int C = cells[i];
+        if (rA_[C] >= 0 && !add(rA_[C], r2A_[C] != kEmpty)) return false;
+        if (r2A_[C] >= 0 && !add(r2A_[C], true)) return false;
+    }
+    // So do the teacher's lessons at J elsewhere, but only full ones; lessons of
+    // R's own combined group stay where they are.
     for (int i = p_.TeaClassStart[t]; i < p_.TeaClassStart[t + 1]; ++i) {
         const int c = p_.cellOf(p_.TeaClassList[i], J);
-        if (c == C) continue;
+        bool own = false;
+        for (int k = 0; k < m && !own; ++k) own = cells[k] == c;
+        if (own) continue;
         const int a = rA_[c], a2 = r2A_[c];
         if (a >= 0 && p_.RenkeTea[a] == t && !p_.sameGroup(R, a)) {
             if (a2 != kEmpty) return false;
@@ -104,21 +150,34 @@ bool Optimiser2025::tryWhole(int R, int C, int J, int C0, int depth) {
         }
         if (a2 >= 0 && p_.RenkeTea[a2] == t && !p_.sameGroup(R, a2)) return false;
     }
+    // Nothing of a class outside the run leaves; a combined lesson leaves in all
+    // its member classes, unless one is outside the run or it is being placed
+    // further up the chain.
     for (int i = 0; i < count; ++i) {
         const int x = leaving[i];
-        if (p_.combined(x) || p_.BanNotPai[p_.RenkeBan[x]]) return false;
+        if (p_.BanNotPai[p_.RenkeBan[x]]) return false;
+        if (p_.combined(x) && !groupMovable(x)) return false;
     }
     for (int i = 0; i < count; ++i) {
         const int x = leaving[i];
+        if (p_.combined(x)) {
+            takeOutGroup(x, J);
+            continue;
+        }
         const int c = p_.cellOf(p_.RenkeBan[x], J);
         if (rA_[c] == x) clearFirst(rA_, r2A_, c);
         if (r2A_[c] == x) clearSecond(rA_, r2A_, c);
     }
-    rA_[C] = R;
-    r2A_[C] = kEmpty;
-    for (int i = 0; i < count; ++i)
-        if (PaiChn2024(leaving[i], 0, leavingHalf[i] ? 2 : 0, depth + 1) != 1) return false;
-    return true;
+    for (int i = 0; i < m; ++i) {
+        rA_[cells[i]] = members[i];
+        r2A_[cells[i]] = kEmpty;
+    }
+    // The lessons that left move on; the unit just placed stays put meanwhile.
+    if (g > 0) pinned_[g] = 1;
+    bool ok = true;
+    for (int i = 0; i < count && ok; ++i) ok = PaiChn2024(leaving[i], 0, leavingHalf[i] ? 2 : 0, depth + 1) == 1;
+    if (g > 0) pinned_[g] = 0;
+    return ok;
 }
 
 bool Optimiser2025::tryHalf(int R, int C, int J, int C0, int depth) {
@@ -134,8 +193,13 @@ bool Optimiser2025::tryHalf(int R, int C, int J, int C0, int depth) {
         // The teacher has a full lesson at J: it leaves, and the half takes the
         // first half of C, or the second when only that one is free.
         const int x = ts.t1;
-        if (p_.combined(x) || p_.BanNotPai[p_.RenkeBan[x]] || ts.cell1 == C) return false;
-        clearCell(rA_, r2A_, ts.cell1);
+        if (p_.BanNotPai[p_.RenkeBan[x]] || ts.cell1 == C) return false;
+        if (p_.combined(x)) {
+            if (!groupMovable(x)) return false;
+            takeOutGroup(x, J);
+        } else {
+            clearCell(rA_, r2A_, ts.cell1);
+        }
         displacedFull = x;
         if (firstFree())
             pos = 1;
@@ -178,7 +242,7 @@ bool Optimiser2025::tryHalf(int R, int C, int J, int C0, int depth) {
 }
 
 bool Optimiser2025::tryPut(int R, int mode, int a2, int C, int J, int C0, int depth) {
-    if (mode == 0) return tryWhole(R, C, J, C0, depth);
+    if (mode == 0) return tryWhole(R, J, C0, depth);
     if (!tryHalf(R, C, J, C0, depth)) return false;
     if (mode == 3 && a2 >= 0) return tryHalf(a2, C, J, C0, depth);
     return true;
@@ -188,6 +252,7 @@ int Optimiser2025::PaiChn2024(int R, int C0, int mode, int depth) {
     // 1. Count the move; too deep or a class that is not scheduled ends here.
     ++ctx_.moves;
     if (depth > kMaxDepth || p_.BanNotPai[p_.RenkeBan[R]]) return 0;
+    if (p_.combined(R) && (p_.RenkeHeban[R] > p_.heban.count || p_.HebanTouchesKept[p_.RenkeHeban[R]])) return 0;
     Level& L = levels_[depth];
     const int S = p_.S, b = p_.RenkeBan[R];
     // 2. Backup A; empty the source cell (in every member class for a combined
@@ -259,18 +324,13 @@ int Optimiser2025::PaiChn2024(int R, int C0, int mode, int depth) {
         restore(L.backupA, L.backupA2);
         return 0;
     }
-    // 5. A combined lesson moves in every member class at once or not at all.
-    const int g = p_.RenkeHeban[R];
+    // 5. A combined lesson moves in every member class at once or not at all:
+    // what stands in the way in any member class leaves before the unit is
+    // written, and moves on only once the whole unit stands.
     for (int i = 1;; ++i) {
         const int J = L.order.at(i);
         if (J == 0) break;
-        bool ok = g <= p_.heban.count;
-        for (int k = 1; ok && k <= kMaxHebanClasses; ++k) {
-            const int m = p_.heban.HebanBan(g, k);
-            if (m < 1) break;
-            const int rm = m <= p_.MaxBanID ? p_.BTKtoRenkeid(m, p_.RenkeTea[R], p_.RenkeKe[R]) : -1;
-            ok = rm >= 0 && tryWhole(rm, p_.cellOf(m, J), J, C0, depth);
-        }
+        bool ok = tryWhole(R, J, C0, depth);
         if (ok && depth == 0) ok = acceptance();
         if (ok) return 1;
         restore(L.backupB, L.backupB2);

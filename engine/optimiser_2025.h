@@ -1,7 +1,8 @@
 // The 2025 edition of the timetable optimisation: a randomised local search
 // that draws troubled cells, moves their lessons along displacement chains
 // (PaiChn2024), tests each move with the quick evaluation and confirms it with
-// the full one. It stops on time-based votes, after 2000 passes without an
+// the full one. A combined lesson in the way leaves and moves on as a unit, in
+// all its member classes at once. It stops on time-based votes, after 2000 passes without an
 // accepted move, or on cancel. It never adds a lesson the first phase left out.
 #pragma once
 
@@ -42,11 +43,17 @@ private:
     void save(std::vector<int32_t>& a, std::vector<int32_t>& a2) const;
     void restore(const std::vector<int32_t>& a, const std::vector<int32_t>& a2);
     bool acceptance();
-    // Step 6 of the move: R into cell C at slot J as a whole lesson or a half.
-    bool tryWhole(int R, int C, int J, int C0, int depth);
+    // Step 6 of the move: R into slot J of its class as a whole lesson (a
+    // combined lesson into every member class at once) or a half.
+    bool tryWhole(int R, int J, int C0, int depth);
     bool tryHalf(int R, int C, int J, int C0, int depth);
     bool tryPut(int R, int mode, int a2, int C, int J, int C0, int depth);
     bool swapAllowed(int C) const;
+    // A combined lesson may leave its slot as a unit: every member class is in
+    // the run and the group is not being placed further up the chain.
+    bool groupMovable(int x) const;
+    // Takes combined lesson x out of slot J in every member class.
+    void takeOutGroup(int x, int J);
     void swapHalves(int C);
 
     RunContext& ctx_;
@@ -55,6 +62,7 @@ private:
     int32_t* r2A_;
     std::vector<Level> levels_;
     std::vector<int32_t> passA_, passA2_;
+    std::vector<uint8_t> pinned_;  // [g]: the group is being placed by a move further up
     RouletteOrder sourceOrder_;
     std::vector<int64_t> sourceWeights_;
 };

@@ -1,8 +1,10 @@
 #include "engine/schedule_run.h"
 
 #include <cassert>
+#include <algorithm>
 #include <chrono>
 
+#include "engine/completion.h"
 #include "engine/optimiser_2021.h"
 #include "engine/optimiser_2025.h"
 
@@ -43,6 +45,13 @@ RunResult ScheduleRun::run() {
     assert(checkInvariants(p, ctx.state).empty());
     result.firstPhaseMs = clock();
     ctx.placedTotal = ctx.state.recountPaied(p);
+    auto runMissing = [&] {
+        int64_t missing = 0;
+        for (int r = 0; r < p.RenKeNum; ++r)
+            if (p.inRun(p.RenkeBan[r])) missing += std::max(0, p.RenkeJieshu[r] - ctx.state.Paied[r]);
+        return missing;
+    };
+    result.missingAfterFirstPhase = runMissing();
     bool cancelled = ctx.cancelled();
     if (!cancelled) {
         const EvalResult afterFirst = ctx.evaluator.testEEA(ctx.state);
@@ -50,6 +59,31 @@ RunResult ScheduleRun::run() {
         if (afterFirst.ViolCount == 0 && ctx.placedTotal >= p.NeedTotal) ctx.reachedZeroMs = clock();
         if (improvement_) improvement_({clock(), ctx.placedTotal, afterFirst.ViolCount, afterFirst.Score});
     }
+
+    // Completion: lessons the first phase left out, broken "at most" counts and
+    // the other breaches an ejection chain repairs. Returns false when it was
+    // cancelled.
+    Completion completion(ctx);
+    auto complete = [&] {
+        if (!completion.needed()) return true;
+        const CompletionOutcome o = completion.run(completionBudgetMs_);
+        result.completionMs += o.ms;
+        result.forcedPlacements += o.forcedPlacements;
+        ctx.placedTotal = ctx.state.recountPaied(p);
+        if (o.cancelled) return false;
+        if (o.kept) {
+            const EvalResult before = ctx.best;
+            ctx.best = o.after;
+            if (ctx.selfCheck) ctx.checkAfterAccept(o.after);
+            if (ctx.reachedZeroMs < 0 && o.after.ViolCount == 0 && ctx.placedTotal >= p.NeedTotal)
+                ctx.reachedZeroMs = clock();
+            if (improvement_ && (o.missingAfter < o.missingBefore || o.after.ViolCount < before.ViolCount ||
+                                 (o.after.ViolCount == before.ViolCount && o.after.Score > before.Score)))
+                improvement_({clock(), ctx.placedTotal, o.after.ViolCount, o.after.Score});
+        }
+        return true;
+    };
+    if (!cancelled) cancelled = !complete();
 
     // Optimisation.
     ctx.placer.PaiDepth = options_.PaiStrength > 1 ? 2 : 1;
@@ -68,6 +102,12 @@ RunResult ScheduleRun::run() {
         if (!optimiser.run()) end = RunEnd::Cancelled;
     }
     assert(checkInvariants(p, ctx.state).empty());
+    // A run that would end with lessons missing or violations tries once more.
+    if (end == RunEnd::Completed) {
+        const EvalResult last = ctx.evaluator.testEEA(ctx.state);
+        ctx.best = last;
+        if ((runMissing() > 0 || last.ViolCount > 0) && !complete()) end = RunEnd::Cancelled;
+    }
 
     result.end = end;
     result.placedTotal = ctx.state.recountPaied(p);

@@ -1,6 +1,8 @@
 // ScheduleRun: one automatic scheduling run over an assembled problem: the
-// first phase, then the 2025 or 2021 optimisation, returning the final
-// placement state. It touches no database and no window: the caller stores the
+// first phase, the completion step when lessons are missing or an "at most"
+// count is broken, then the 2025 or 2021 optimisation (and the completion step
+// again when the run would end with lessons missing or violations), returning
+// the final placement state. It touches no database and no window: the caller stores the
 // result (SavePai) and shows progress. A run takes a seed and replays exactly
 // for the same seed and input (wall-clock stop rules aside; give a clock to
 // make those reproducible too). It may run on any thread; the callbacks are
@@ -35,6 +37,9 @@ enum class RunEnd {
     Conflict,   // the 2021 optimisation found no movable lesson: nothing is stored
 };
 
+// How long the completion step may search each time it runs, by default.
+inline constexpr int64_t kDefaultCompletionBudgetMs = 5000;
+
 struct RunResult {
     RunEnd end = RunEnd::Completed;
     uint64_t seed = 0;
@@ -44,7 +49,10 @@ struct RunResult {
     int64_t placedTotal = 0;  // tenths placed in the final state
     int64_t runNeedTotal = 0, runPlacedTotal = 0;  // the same for the classes in the run
     int givenUp = 0;          // assignments the first phase gave up
+    int64_t missingAfterFirstPhase = 0;  // tenths of the run's classes the first phase left out
     int64_t firstPhaseMs = 0, totalMs = 0;
+    int64_t completionMs = 0;   // spent in the completion step (both times it runs)
+    int forcedPlacements = 0;   // units the completion step placed by evicting others
     int64_t reachedZeroMs = -1;  // first time every lesson stood with no violation; -1 never
     int64_t moves = 0, accepted = 0;
     int64_t rejectedByFull = 0;   // moves the quick test accepted and the full evaluation undid
@@ -68,6 +76,8 @@ public:
     void setStopTime(std::optional<int64_t> ms) { stopTime_ = ms; }
     // Re-runs the full evaluation and the invariant checks after every accepted move.
     void setSelfCheck(bool on) { selfCheck_ = on; }
+    // The time the completion step may take each time it runs, ms of the run's clock.
+    void setCompletionBudget(int64_t ms) { completionBudgetMs_ = ms; }
 
     RunResult run();
 
@@ -81,6 +91,7 @@ private:
     std::function<int64_t()> clock_;
     std::optional<int64_t> stopTime_;
     bool selfCheck_ = false;
+    int64_t completionBudgetMs_ = kDefaultCompletionBudgetMs;
 };
 
 // A seed from the clock, for runs started by a user.

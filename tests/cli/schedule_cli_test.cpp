@@ -39,7 +39,9 @@ TEST(CliSchedule, SampleScheduleVerify) {
     const auto run = runCli({"schedule", file, "--seed", "5", "--stop-time-ms", "-1", "--json"});
     ASSERT_EQ(run.exitCode, 0) << run.err;
     for (const char* field : {"\"seed\":5", "\"end\":\"completed\"", "\"total\":100", "\"placed\":100",
-                              "\"violations\":0", "\"first_phase_ms\":", "\"total_ms\":", "\"moves\":", "\"accepted\":"})
+                              "\"violations\":0", "\"first_phase_ms\":", "\"missing_after_first_phase\":",
+                              "\"completion_ms\":", "\"forced_placements\":", "\"total_ms\":", "\"moves\":",
+                              "\"accepted\":"})
         EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
     EXPECT_EQ(run.out.find("\"reached_zero_ms\":null"), std::string::npos);
     const std::string first = storedTimetable(file);

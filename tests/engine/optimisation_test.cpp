@@ -160,6 +160,60 @@ TEST(Optimisation, AHalfLessonMoveNeverSwapsTheHalvesOfAKeptClass) {
     EXPECT_EQ(countRunTeacherClashes(p, ctx.state), 0);
 }
 
+TEST(Optimisation, The2025EditionMovesACombinedLessonInTheWayAsAUnit) {
+    // One day of three periods; 体育 of classes 1 and 2 is one combined group of 甲,
+    // "不排" in period 2; 语文 (乙) may not stand in period 2 either:
+    //   slot        1          2         3
+    //   class 1   体育 甲    数学 丁    语文 乙     <- 语文 moves: only to 1
+    //   class 2   体育 甲    英语 丙      ·
+    // The move succeeds only when the group leaves period 1 in both classes.
+    TempHome home;
+    SchoolBuilder b(home.path("g.kvx"));
+    b.weekdays({1}).periods(3, 0, 0).grade("初一", {"1班", "2班"});
+    b.subject("体育", 10).subject("语文", 10).subject("英语", 10).subject("数学", 10);
+    b.teacher("甲").teacher("乙").teacher("丙").teacher("丁");
+    b.assign(1, 1, 1, 10, 1).assign(1, 2, 1, 10, 1).assign(2, 1, 2, 10).assign(3, 2, 3, 10).assign(4, 1, 4, 10);
+    b.subjectPreference(1, 0, 1, 2, 3).teacherPreference(2, 1, 2, 3);
+    const model::SchoolModel m = test::loadModel(b);
+    const Problem p = test::problemOf(b, m);
+    const int g1 = test::assignmentOf(p, 1, 1, 1), g2 = test::assignmentOf(p, 2, 1, 1);
+    const int chinese = test::assignmentOf(p, 1, 2, 2), math = test::assignmentOf(p, 1, 4, 4),
+              english = test::assignmentOf(p, 2, 3, 3);
+    int groupMoved = 0;
+    for (uint64_t seed = 1; seed <= 8; ++seed) {
+        RunContext ctx(p, RunOptions{}, seed);
+        ctx.elapsedMs = [] { return int64_t{0}; };
+        test::putFull(p, ctx.state, g1, 1);
+        test::putFull(p, ctx.state, g2, 1);
+        test::putFull(p, ctx.state, math, 2);
+        test::putFull(p, ctx.state, english, 2);
+        test::putFull(p, ctx.state, chinese, 3);
+        ctx.state.recountPaied(p);
+        ctx.acceptEvaluation(ctx.evaluator.testEEA(ctx.state));
+        // Every slot weighs the same, and the acceptance test lets any move through.
+        std::fill(ctx.steerGood.begin(), ctx.steerGood.end(), 1);
+        ctx.steerGood[0] = p.NCells;
+        std::fill(ctx.steerPref.begin(), ctx.steerPref.end(), 0);
+        ctx.best = {1000, 0};
+        Optimiser2025 optimiser(ctx);
+        EXPECT_EQ(optimiser.PaiChn2024(chinese, p.cellOf(1, 3), 0, 0), 1) << "seed " << seed;
+        const PlacementState& s = ctx.state;
+        EXPECT_EQ(checkInvariants(p, s), "");
+        EXPECT_EQ(countRunTeacherClashes(p, s), 0);
+        EXPECT_EQ(s.rAtCell[p.cellOf(1, 2)], math);
+        EXPECT_EQ(s.rAtCell[p.cellOf(2, 2)], english);
+        for (int J = 1; J <= p.S; ++J)
+            EXPECT_EQ(s.rAtCell[p.cellOf(1, J)] == g1, s.rAtCell[p.cellOf(2, J)] == g2) << "seed " << seed << ", slot " << J;
+        if (s.rAtCell[p.cellOf(1, 1)] == chinese) {
+            ++groupMoved;
+            EXPECT_EQ(s.rAtCell[p.cellOf(1, 3)], g1);
+            EXPECT_EQ(s.rAtCell[p.cellOf(2, 3)], g2);
+            EXPECT_EQ(s.rAtCell[p.cellOf(2, 1)], kEmpty);
+        }
+    }
+    EXPECT_GT(groupMoved, 0) << "the group left period 1 in both classes";
+}
+
 TEST(Optimisation, The2021EditionEndsInAConflictWhenNothingCanMove) {
     TempHome home;
     SchoolBuilder b(home.path("e.kvx"));

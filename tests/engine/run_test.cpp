@@ -100,5 +100,46 @@ TEST(Runs, TheMediumSampleIsPlacedInFull) {
     EXPECT_EQ(countRunTeacherClashes(p, r.state), 0);
 }
 
+// Tight samples fill every class slot and close much of each teacher's week:
+// the first phase leaves lessons out, and the completion step brings them back.
+TEST(Runs, TightSamplesEndCompleteWithNoViolation) {
+    struct Case {
+        sample::SampleSize size;
+        uint64_t seed;
+        int algo;
+    } cases[] = {
+        {sample::SampleSize::Small, 1, 1},  {sample::SampleSize::Small, 2, 2},  {sample::SampleSize::Small, 3, 1},
+        {sample::SampleSize::Small, 4, 2},  {sample::SampleSize::Medium, 1, 2}, {sample::SampleSize::Medium, 2, 2},
+    };
+    int64_t leftOut = 0;
+    for (const Case& c : cases) {
+        TempHome home;
+        ASSERT_TRUE(sample::createSampleSchool(home.path("t.kvx"), c.size, c.seed, sample::SampleKind::Tight));
+        test::LoadedSchool school = test::openSchool(home.path("t.kvx"));
+        const Problem p = school.problem();
+        RunOptions o;
+        o.PaiAlgo = c.algo;
+        o.PaiStrength = 0;
+        ScheduleRun run(p, o, c.seed);
+        run.setStopTime(-1);
+        run.setSelfCheck(c.size == sample::SampleSize::Small);
+        const RunResult r = run.run();
+        const std::string what = "seed " + std::to_string(c.seed) + ", edition " + std::to_string(c.algo);
+        ASSERT_EQ(r.end, RunEnd::Completed) << what;
+        EXPECT_EQ(r.selfCheckFailure, "") << what;
+        EXPECT_EQ(r.placedTotal, p.NeedTotal) << what;
+        EXPECT_EQ(r.evaluation.ViolCount, 0) << what;
+        EXPECT_GE(r.reachedZeroMs, 0) << what;
+        leftOut += r.missingAfterFirstPhase;
+        ASSERT_TRUE(SavePai(*school.db, p, r.state, &o));
+        auto checked = timetable::checkStoredTimetable(*school.db);
+        ASSERT_TRUE(checked);
+        EXPECT_TRUE(checked->ok()) << what << ": "
+                                   << (checked->hard.empty() ? checked->conditions.empty() ? "" : checked->conditions.front().text
+                                                             : checked->hard.front());
+    }
+    EXPECT_GT(leftOut, 0) << "some first phase left lessons out";
+}
+
 }  // namespace
 }  // namespace karvela::engine
