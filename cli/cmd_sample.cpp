@@ -11,13 +11,13 @@ namespace karvela::cli {
 namespace {
 
 int usage(const std::string& why = {}) {
-    return usageError("usage: karvela-cli sample FILE --size small|medium|large [--seed 0-" + std::to_string(kMaxSeed) +
-                          "] [--json]",
+    return usageError("usage: karvela-cli sample FILE --size small|medium|large [--tight] [--seed 0-" +
+                          std::to_string(kMaxSeed) + "] [--json]",
                       why);
 }
 
 int runSample(const Args& args) {
-    if (Status st = args.checkOptions({"--size", "--seed"}, {"--json"}); !st) return usage(st.message());
+    if (Status st = args.checkOptions({"--size", "--seed"}, {"--json", "--tight"}); !st) return usage(st.message());
     const auto files = args.positional({"--size", "--seed"});
     const auto sizeText = args.value("--size");
     const auto size = sizeText ? sample::parseSampleSize(*sizeText) : std::nullopt;
@@ -30,7 +30,8 @@ int runSample(const Args& args) {
     }
     const std::string path = absolutePath(files[0]);
     store::removeStaleTemporaryFiles(store::directoryOf(path));
-    auto made = sample::createSampleSchool(path, *size, seed);
+    const bool tight = args.has("--tight");
+    auto made = sample::createSampleSchool(path, *size, seed, tight ? sample::SampleKind::Tight : sample::SampleKind::Ordinary);
     if (!made) {
         std::fprintf(stderr, "%s\n", made.message().c_str());
         return kExitBadInput;
@@ -50,13 +51,18 @@ int runSample(const Args& args) {
             .add("combined_groups", s.combinedGroups)
             .add("weekly_periods", static_cast<double>(s.weeklyTenths) / 10.0)
             .add("witness_lessons", static_cast<int64_t>(s.witness.size()))
-            .add("dropped_lessons", s.droppedLessons);
+            .add("dropped_lessons", s.droppedLessons)
+            .add("tight", tight)
+            .add("class_cells", s.classCells)
+            .add("filled_cells", s.filledCells)
+            .add("teacher_slots", s.teacherSlots)
+            .add("teacher_never_slots", s.teacherNeverSlots);
         std::printf("%s\n", out.str().c_str());
     }
     return kExitOk;
 }
 
-CommandRegistration sampleCommand({"sample", "sample FILE --size small|medium|large [--seed N] [--json]",
+CommandRegistration sampleCommand({"sample", "sample FILE --size small|medium|large [--tight] [--seed N] [--json]",
                                    "write a feasible sample school into a new data file", runSample});
 
 }  // namespace

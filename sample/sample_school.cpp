@@ -3,6 +3,7 @@
 #include <algorithm>
 #include <array>
 #include <cstdio>
+#include <deque>
 #include <memory>
 #include <tuple>
 
@@ -108,6 +109,42 @@ Plan planFor(SampleSize size) {
     return {};
 }
 
+// A tight school's week: every grade's amounts grow, ten tenths at a time and
+// round the subjects in this order, until a class's lessons fill every slot
+// open for them. A subject outside the three main ones stays at one lesson a
+// day at most (no more lessons than days).
+void fillTheWeek(Plan& plan, int days) {
+    static const int kGrowOrder[] = {DF, LS, DL, SW, KX, ZZ, WL, HX, MS, YIN, TJ, SX, YY, YW};
+    const int open = days * (plan.mor + plan.aft + plan.nig) - static_cast<int>(plan.fixed.size());
+    for (GradeDef& g : plan.grades) {
+        auto cells = [&] {
+            int whole = 0, halves = 0;
+            for (auto [sub, tenths] : g.subjects) {
+                whole += tenths / 10;
+                halves += tenths % 10 == 5 ? 1 : 0;
+            }
+            return whole + (halves + 1) / 2;
+        };
+        bool grew = true;
+        while (cells() < open && grew) {
+            grew = false;
+            for (int sub : kGrowOrder) {
+                if (cells() >= open) break;
+                for (auto& [have, tenths] : g.subjects) {
+                    if (have != sub) continue;
+                    const bool main = sub == SX || sub == YY || sub == YW;
+                    if (tenths % 10 != 0 || (!main && tenths + 10 > days * 10)) break;
+                    tenths += 10;
+                    grew = true;
+                    break;
+                }
+            }
+        }
+    }
+    // The teachers' "不排" slots are drawn from the witness instead.
+    plan.neverTeachers = 0;
+}
+
 const char* const kSurnames[] = {"王", "李", "张", "刘", "陈", "杨", "黄", "赵", "吴", "周", "徐", "孙", "马",
                                  "朱", "胡", "郭", "何", "高", "林", "罗", "郑", "梁", "谢", "宋", "唐", "许",
                                  "韩", "冯", "邓", "曹", "彭", "曾", "肖", "田", "董", "袁", "潘", "于", "蒋",
@@ -189,6 +226,11 @@ public:
             dayCap_[a.b * (K + 1) + a.k] =
                 std::max(1, static_cast<int>(ceilDiv(a.tenths, 10 * s.days))) + extra;
         }
+        teacherClasses_.assign(T + 1, {});
+        for (const Assignment& a : s.assignments) {
+            std::vector<int>& list = teacherClasses_[a.t];
+            if (std::find(list.begin(), list.end(), a.b) == list.end()) list.push_back(a.b);
+        }
     }
 
     // Places the units in order; returns the units that found no place.
@@ -208,6 +250,81 @@ public:
         }
         return dropped;
     }
+
+    // Tight samples: places every unit, evicting the units in the way when none
+    // fits (min-conflicts with a tabu list). A unit goes to a slot where it fits
+    // or, failing that, to the open slot whose units in the way weigh least
+    // (ties at random, now and then any open slot); those go back into the
+    // queue and may not return to the slot they left for a few steps. Returns
+    // the units still unplaced when the budget runs out.
+    std::vector<const Unit*> buildByEviction(const std::vector<Unit>& units, Rng& rng) {
+        const int n = static_cast<int>(units.size()), S = s_.S;
+        units_ = &units;
+        unitAt_.assign(cellFirst_.size(), -1);
+        slotOfUnit_.assign(n, 0);
+        std::vector<int64_t> tabuUntil(static_cast<std::size_t>(n) * (S + 1), 0);
+        std::deque<int> queue;
+        for (int i = 0; i < n; ++i) queue.push_back(i);
+        std::vector<int> fitting, inWay;
+        const int64_t budget = 60LL * n + 20000;
+        for (int64_t step = 1; step <= budget && !queue.empty(); ++step) {
+            const int ui = queue.front();
+            queue.pop_front();
+            const Unit& u = units[ui];
+            fitting.clear();
+            for (int J = 1; J <= S; ++J)
+                if (open(u, J) && fits(u, J)) fitting.push_back(J);
+            if (!fitting.empty()) {
+                placeUnit(ui, fitting[rng.below(fitting.size())]);
+                continue;
+            }
+            const bool walk = rng.below(20) == 0;
+            int bestJ = 0, ties = 0;
+            int64_t bestCost = INT64_MAX;
+            for (int J = 1; J <= S; ++J) {
+                if (!open(u, J)) continue;
+                int64_t cost = 0;
+                if (!walk) {
+                    unitsInTheWay(u, J, inWay);
+                    for (int v : inWay) cost += weight(units[v]);
+                }
+                if (tabuUntil[static_cast<std::size_t>(ui) * (S + 1) + J] > step) cost += 1000;
+                if (cost < bestCost) {
+                    bestCost = cost;
+                    bestJ = J;
+                    ties = 1;
+                } else if (cost == bestCost && rng.below(++ties) == 0) {
+                    bestJ = J;
+                }
+            }
+            if (bestJ == 0) continue;  // no open slot at all: dropped
+            unitsInTheWay(u, bestJ, inWay);
+            std::vector<int> left(inWay.size());
+            for (std::size_t i = 0; i < inWay.size(); ++i) {
+                left[i] = slotOfUnit_[inWay[i]];
+                takeUnit(inWay[i]);
+            }
+            if (!fits(u, bestJ)) {
+                // Something in the way was missed: put everything back.
+                for (std::size_t i = inWay.size(); i-- > 0;) placeUnit(inWay[i], left[i]);
+                tabuUntil[static_cast<std::size_t>(ui) * (S + 1) + bestJ] = step + 50;
+                queue.push_back(ui);
+                continue;
+            }
+            placeUnit(ui, bestJ);
+            for (std::size_t i = 0; i < inWay.size(); ++i) {
+                tabuUntil[static_cast<std::size_t>(inWay[i]) * (S + 1) + left[i]] =
+                    step + 5 + static_cast<int64_t>(rng.below(10));
+                queue.push_back(inWay[i]);
+            }
+        }
+        std::vector<const Unit*> dropped;
+        for (int i = 0; i < n; ++i)
+            if (slotOfUnit_[i] == 0) dropped.push_back(&units[i]);
+        return dropped;
+    }
+
+    bool teacherBusy(int t, int J) const { return busy1_[tidx(t, J)] || busy2_[tidx(t, J)]; }
 
     // The lessons as rows of kechenbd (assignment indices, slots).
     struct Cell {
@@ -361,6 +478,147 @@ private:
         }
     }
 
+    // ---- the eviction search of tight samples ----
+
+    // The lessons of unit u at slot J: f(assignment, slot, position).
+    template <typename F>
+    static void forParts(const Unit& u, int J, F&& f) {
+        switch (u.kind) {
+            case UnitKind::Single: f(u.a, J, 0); break;
+            case UnitKind::LoneHalf: f(u.a, J, 1); break;
+            case UnitKind::Combined:
+                for (int m : u.members) f(m, J, 0);
+                break;
+            case UnitKind::Double:
+                f(u.a, J, 0);
+                f(u.a, J + 1, 0);
+                break;
+            case UnitKind::HalfPair:
+                f(u.a, J, 1);
+                f(u.a2, J, 2);
+                break;
+        }
+    }
+    static int64_t weight(const Unit& u) {
+        return u.kind == UnitKind::Combined ? 3 : u.kind == UnitKind::Double ? 2 : 1;
+    }
+    // Whether u may stand at J at all: no fixed period, no "不排" of its
+    // subject or teacher, a double within one half-day.
+    bool open(const Unit& u, int J) const {
+        if (u.kind == UnitKind::Double && !s_.nextSameNoon[J]) return false;
+        bool ok = true;
+        forParts(u, J, [&](int a, int Jx, int) {
+            const Assignment& as = s_.assignments[a];
+            if (Jx > s_.S || s_.fixedSlot[Jx] || rules_.subjectNever[static_cast<std::size_t>(as.k) * (s_.S + 1) + Jx] ||
+                rules_.teacherNever[tidx(as.t, Jx)])
+                ok = false;
+        });
+        return ok;
+    }
+    void placeUnit(int ui, int J) {
+        const Unit& u = (*units_)[ui];
+        put(u, J);
+        forParts(u, J, [&](int a, int Jx, int) { unitAt_[idx(s_.assignments[a].b, Jx)] = ui; });
+        slotOfUnit_[ui] = J;
+    }
+    void takeUnit(int ui) {
+        const Unit& u = (*units_)[ui];
+        const int J = slotOfUnit_[ui];
+        forParts(u, J, [&](int a, int Jx, int pos) {
+            removeLesson(a, Jx, pos);
+            unitAt_[idx(s_.assignments[a].b, Jx)] = -1;
+        });
+        slotOfUnit_[ui] = 0;
+    }
+    // The placed units that keep u from standing at J (J open for u): the
+    // occupants of its cells, the lessons of its teachers and their partners,
+    // lessons over a daily limit, subjects kept apart or not allowed next to it,
+    // and room users beyond the room's capacity.
+    void unitsInTheWay(const Unit& u, int J, std::vector<int>& out) const {
+        out.clear();
+        auto add = [&](int v) {
+            if (v >= 0 && std::find(out.begin(), out.end(), v) == out.end()) out.push_back(v);
+        };
+        const int K = s_.subjects(), ppd = s_.ppd;
+        auto own = [&](int b, int Jx) {
+            bool mine = false;
+            forParts(u, J, [&](int a, int Jy, int) { mine = mine || (s_.assignments[a].b == b && Jy == Jx); });
+            return mine;
+        };
+        auto unitsOfSubjectOnDay = [&](int b, int k, int d) {
+            for (int J2 = (d - 1) * ppd + 1; J2 <= d * ppd; ++J2) {
+                int here[2];
+                subjectsAt(b, J2, here);
+                if (here[0] == k || here[1] == k) add(unitAt_[idx(b, J2)]);
+            }
+        };
+        forParts(u, J, [&](int a, int Jx, int) {
+            const Assignment& as = s_.assignments[a];
+            const int b = as.b, k = as.k, d = s_.dayOf[Jx];
+            add(unitAt_[idx(b, Jx)]);
+            for (int t : {as.t, rules_.partner[as.t]}) {
+                if (!t) continue;
+                for (int b2 : teacherClasses_[t]) {
+                    const std::size_t i = idx(b2, Jx);
+                    if ((cellFirst_[i] >= 0 && s_.assignments[cellFirst_[i]].t == t) ||
+                        (cellSecond_[i] >= 0 && s_.assignments[cellSecond_[i]].t == t))
+                        add(unitAt_[i]);
+                }
+            }
+            int mine = 0;
+            forParts(u, J, [&](int a2, int Jy, int) {
+                mine += s_.assignments[a2].b == b && s_.assignments[a2].k == k && s_.dayOf[Jy] == d;
+            });
+            if (dayCount_[(static_cast<std::size_t>(b) * (K + 1) + k) * (s_.days + 1) + d] + mine >
+                dayCap_[b * (K + 1) + k])
+                unitsOfSubjectOnDay(b, k, d);
+            for (auto [x, y] : rules_.xorPairs) {
+                const int other = k == x ? y : (k == y ? x : 0);
+                if (other) unitsOfSubjectOnDay(b, other, d);
+            }
+            int around[2];
+            if (s_.prevSameNoon[Jx] && !own(b, Jx - 1)) {
+                subjectsAt(b, Jx - 1, around);
+                for (int s2 : around)
+                    if (s2 && (s2 == k || std::find(rules_.nearPairs.begin(), rules_.nearPairs.end(),
+                                                    std::pair<int, int>{s2, k}) != rules_.nearPairs.end()))
+                        add(unitAt_[idx(b, Jx - 1)]);
+            }
+            if (s_.nextSameNoon[Jx] && !own(b, Jx + 1)) {
+                subjectsAt(b, Jx + 1, around);
+                for (int s2 : around)
+                    if (s2 && (s2 == k || std::find(rules_.nearPairs.begin(), rules_.nearPairs.end(),
+                                                    std::pair<int, int>{k, s2}) != rules_.nearPairs.end()))
+                        add(unitAt_[idx(b, Jx + 1)]);
+            }
+        });
+        // Rooms: free as many places as u needs beyond what is already going.
+        const int room = rules_.roomOf[s_.assignments[u.kind == UnitKind::Combined ? u.members[0] : u.a].k];
+        if (!room) return;
+        const int last = u.kind == UnitKind::Double ? J + 1 : J;
+        for (int Jx = J; Jx <= last; ++Jx) {
+            int need = 0;
+            forParts(u, J, [&](int a, int Jy, int) { need += Jy == Jx && rules_.roomOf[s_.assignments[a].k] == room; });
+            int used = roomUse_[static_cast<std::size_t>(room) * (s_.S + 1) + Jx];
+            auto roomLessons = [&](int b) {
+                int here[2], n = 0;
+                subjectsAt(b, Jx, here);
+                for (int k2 : here) n += k2 && rules_.roomOf[k2] == room;
+                return n;
+            };
+            for (int b = 1; b <= s_.classes(); ++b)
+                if (std::find(out.begin(), out.end(), unitAt_[idx(b, Jx)]) != out.end()) used -= roomLessons(b);
+            for (int b = 1; b <= s_.classes() && used + need > s_.roomCap[room]; ++b) {
+                const int v = unitAt_[idx(b, Jx)];
+                if (v < 0 || roomLessons(b) == 0 || std::find(out.begin(), out.end(), v) != out.end()) continue;
+                add(v);
+                forParts((*units_)[v], slotOfUnit_[v], [&](int a, int Jy, int) {
+                    used -= Jy == Jx && rules_.roomOf[s_.assignments[a].k] == room;
+                });
+            }
+        }
+    }
+
     // A single lesson with no free slot: free one by moving a single lesson of
     // its teacher, or of its class, somewhere else.
     bool repair(int a, Rng& rng) {
@@ -405,11 +663,16 @@ private:
     std::vector<uint8_t> cellFull_, movable_;
     std::vector<uint8_t> busy1_, busy2_;
     std::vector<int> roomUse_, dayCount_, dayCap_;
+    // The eviction search: the units, the unit at each cell (-1 none), the slot
+    // of each unit (0 unplaced) and the classes of each teacher.
+    const std::vector<Unit>* units_ = nullptr;
+    std::vector<int> unitAt_, slotOfUnit_;
+    std::vector<std::vector<int>> teacherClasses_;
 };
 
 // ---- generation ----------------------------------------------------------------
 
-School makeSchool(const Plan& plan, Rng& rng) {
+School makeSchool(const Plan& plan, Rng& rng, bool tight) {
     School s;
     s.mor = plan.mor;
     s.aft = plan.aft;
@@ -487,20 +750,25 @@ School makeSchool(const Plan& plan, Rng& rng) {
                 for (int i = from; i < to; ++i) s.assignments.push_back({t, firstClass + i, k, tenths, 0});
             }
         }
-        // 体育 of the grade's first two classes is one combined lesson.
+        // 体育 of the grade's first two classes is one combined lesson (in a tight
+        // school, of every two neighbouring classes).
         const int pe = s.subjectOfCatalogue[TY];
-        std::vector<Assignment*> members;
-        for (Assignment& a : s.assignments)
-            if (a.k == pe && (a.b == firstClass || a.b == firstClass + 1)) members.push_back(&a);
-        if (members.size() == 2 && members[0]->t == members[1]->t && members[0]->tenths % 10 == 0) {
-            ++s.hebanCount;
-            for (Assignment* a : members) a->heban = s.hebanCount;
+        const int pairs = tight ? plan.classesPerGrade / 2 : 1;
+        for (int i = 0; i < pairs; ++i) {
+            const int first = firstClass + 2 * i;
+            std::vector<Assignment*> members;
+            for (Assignment& a : s.assignments)
+                if (a.k == pe && (a.b == first || a.b == first + 1)) members.push_back(&a);
+            if (members.size() == 2 && members[0]->t == members[1]->t && members[0]->tenths % 10 == 0) {
+                ++s.hebanCount;
+                for (Assignment* a : members) a->heban = s.hebanCount;
+            }
         }
     }
     return s;
 }
 
-Rules makeRules(const School& s, const Plan& plan, Rng& rng) {
+Rules makeRules(const School& s, const Plan& plan, Rng& rng, bool tight) {
     Rules r;
     const int K = s.subjects(), T = s.teachers(), S = s.S;
     r.subjectNever.assign(static_cast<std::size_t>(K + 1) * (S + 1), 0);
@@ -543,7 +811,7 @@ Rules makeRules(const School& s, const Plan& plan, Rng& rng) {
             if (n == half) r.teacherNever[static_cast<std::size_t>(t) * (S + 1) + s.slotOf(weekday, p)] = 1;
         }
     }
-    if (next < light.size()) {
+    if (!tight && next < light.size()) {
         r.neverDayTeacher = light[next++];
         r.neverWeekday = 5;
         for (int p = 1; p <= s.ppd; ++p)
@@ -637,6 +905,47 @@ std::vector<Unit> makeUnits(const School& s, const Rules& rules, Rng& rng) {
     return sorted;
 }
 
+// The "不排" slots of a tight school, drawn once the witness stands: for every
+// teacher 20-40 % of the slots open for lessons, one whole free half-day (as
+// schools give them) and then single slots scattered over the week, never where
+// the witness has that teacher. Scattered slots leave the fewest ways to place
+// a lesson.
+void drawTeacherNever(const School& s, const Witness& w, Rules& rules, Rng& rng) {
+    std::vector<int> openSlots;
+    for (int J = 1; J <= s.S; ++J)
+        if (!s.fixedSlot[J]) openSlots.push_back(J);
+    const int n = static_cast<int>(openSlots.size());
+    const int lowest = (n * 20 + 99) / 100, highest = n * 40 / 100;
+    for (int t = 1; t <= s.teachers(); ++t) {
+        uint8_t* never = &rules.teacherNever[static_cast<std::size_t>(t) * (s.S + 1)];
+        int want = lowest + static_cast<int>(rng.below(static_cast<uint64_t>(highest - lowest + 1)));
+        // A whole half-day where the teacher is free, the first in random order.
+        std::vector<std::pair<int, int>> halfDays;
+        for (int d = 1; d <= s.days; ++d)
+            for (int half = 1; half <= 3; ++half) halfDays.emplace_back(d, half);
+        for (std::size_t i = halfDays.size(); i > 1; --i) std::swap(halfDays[i - 1], halfDays[rng.below(i)]);
+        for (auto [d, half] : halfDays) {
+            std::vector<int> slots;
+            bool free = true;
+            for (int J = (d - 1) * s.ppd + 1; J <= d * s.ppd; ++J) {
+                if (s.noonOf[J] != half || s.fixedSlot[J]) continue;
+                if (w.teacherBusy(t, J) || never[J]) free = false;
+                slots.push_back(J);
+            }
+            if (!free || slots.empty() || static_cast<int>(slots.size()) > want) continue;
+            for (int J : slots) never[J] = 1;
+            want -= static_cast<int>(slots.size());
+            break;
+        }
+        // Then single free slots.
+        std::vector<int> free;
+        for (int J : openSlots)
+            if (!never[J] && !w.teacherBusy(t, J)) free.push_back(J);
+        for (std::size_t i = free.size(); i > 1; --i) std::swap(free[i - 1], free[rng.below(i)]);
+        for (int i = 0; i < want && i < static_cast<int>(free.size()); ++i) never[free[i]] = 1;
+    }
+}
+
 std::string periodTime(const School& s, int p) {
     int start;
     if (p <= s.mor)
@@ -660,25 +969,28 @@ std::optional<SampleSize> parseSampleSize(std::string_view text) {
     return std::nullopt;
 }
 
-Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size, uint64_t seed) {
+Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size, uint64_t seed, SampleKind kind) {
     if (store::fileExists(path)) return refuse("文件 \"" + path + "\" 已存在");
-    const Plan plan = planFor(size);
+    const bool tight = kind == SampleKind::Tight;
+    Plan plan = planFor(size);
+    if (tight) fillTheWeek(plan, 5);
     Rng rng(seed);
-    School s = makeSchool(plan, rng);
-    const Rules rules = makeRules(s, plan, rng);
+    School s = makeSchool(plan, rng, tight);
+    Rules rules = makeRules(s, plan, rng, tight);
 
     // Build witnesses until one holds every planned lesson (or keep the best).
     std::vector<Unit> bestUnits;
     std::unique_ptr<Witness> best;
     std::vector<const Unit*> bestDropped;
     SampleSchool out;
-    constexpr int kAttempts = 40;
+    const int attempts = tight ? 3 : 40;
     std::vector<std::vector<Unit>> unitStore;
-    for (int attempt = 1; attempt <= kAttempts; ++attempt) {
+    for (int attempt = 1; attempt <= attempts; ++attempt) {
         out.attempts = attempt;
         unitStore.push_back(makeUnits(s, rules, rng));
         auto w = std::make_unique<Witness>(s, rules);
-        std::vector<const Unit*> dropped = w->build(unitStore.back(), rng);
+        std::vector<const Unit*> dropped =
+            tight ? w->buildByEviction(unitStore.back(), rng) : w->build(unitStore.back(), rng);
         if (!best || dropped.size() < bestDropped.size()) {
             best = std::move(w);
             bestDropped = dropped;
@@ -702,10 +1014,18 @@ Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size
     }
     const Witness& w = *best;
     const int K = s.subjects(), T = s.teachers(), B = s.classes();
+    int openSlots = 0;
+    for (int J = 1; J <= s.S; ++J) openSlots += s.fixedSlot[J] ? 0 : 1;
+    if (tight) drawTeacherNever(s, w, rules, rng);
+    for (int t = 1; t <= T; ++t)
+        for (int J = 1; J <= s.S; ++J) out.teacherNeverSlots += rules.teacherNever[static_cast<std::size_t>(t) * (s.S + 1) + J];
+    out.teacherSlots = T * openSlots;
+    out.classCells = B * openSlots;
     for (int b = 1; b <= B; ++b)
         for (int J = 1; J <= s.S; ++J) {
             const Witness::Cell c = w.cell(b, J);
             const int weekday = s.dayOf[J], period = J - (s.dayOf[J] - 1) * s.ppd;
+            if (c.first >= 0 || c.second >= 0) ++out.filledCells;
             if (c.first >= 0) {
                 const Assignment& a = s.assignments[c.first];
                 out.witness.push_back({weekday, period, b, a.t, a.k, c.full ? 0 : 1});
@@ -815,12 +1135,17 @@ Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size
                 store::insertSubjectPreference(db, l.theke, l.theban, l.theday, l.thejie, 2);
             if (B >= 2)
                 for (int d = 1; d <= s.days; ++d) store::insertSubjectPreference(db, maths, 2, d, 2, 1);
-            // Teachers' "不排" half-days.
+            // Teachers' "不排" half-days (a tight school: every "不排" slot drawn).
             for (auto [t, weekday, half] : rules.teacherHalfDays)
                 for (int p = 1; p <= s.ppd; ++p) {
                     const int n = p <= s.mor ? 1 : (p <= s.mor + s.aft ? 2 : 3);
                     if (n == half) store::insertTeacherPreference(db, t, weekday, p, 3);
                 }
+            if (tight)
+                for (int t = 1; t <= T; ++t)
+                    for (int J = 1; J <= s.S; ++J)
+                        if (rules.teacherNever[static_cast<std::size_t>(t) * (s.S + 1) + J])
+                            store::insertTeacherPreference(db, t, s.dayOf[J], J - (s.dayOf[J] - 1) * s.ppd, 3);
             // Period and half-day rules.
             int optJie = 0;
             auto jieRule = [&](int k, std::optional<int64_t> ban, int t, int theJie, int theNum) {
@@ -841,7 +1166,17 @@ Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size
                         optDay, k ? std::optional<int64_t>(k) : std::nullopt,
                         t ? std::optional<int64_t>(t) : std::nullopt, theDay, theNum);
             };
-            dayRule(maths, 0, std::nullopt, -2);
+            // At most one lesson a day: in a tight school, every subject that no
+            // class has more often than there are days and that wants no double period.
+            std::vector<uint8_t> oncePerDay(K + 1, 0);
+            if (tight) {
+                for (int k = 1; k <= K; ++k) oncePerDay[k] = rules.lianpai[k] == 0;
+                for (const Assignment& a : s.assignments)
+                    if (a.tenths > 10 * s.days) oncePerDay[a.k] = 0;
+            }
+            dayRule(maths, 0, std::nullopt, oncePerDay[maths] ? -1 : -2);
+            for (int k = 1; k <= K; ++k)
+                if (oncePerDay[k] && k != maths) dayRule(k, 0, std::nullopt, -1);
             if (chineseTeacher) dayRule(0, chineseTeacher, std::nullopt, -std::max(2, chineseDailyMax));
             if (rules.neverDayTeacher) dayRule(0, rules.neverDayTeacher, rules.neverWeekday, 1000);
             // Teacher pairs, subjects kept off one day, subjects not directly after one another.

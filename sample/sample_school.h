@@ -10,6 +10,12 @@
 // double periods) and then writes a school whose weekly amounts are exactly the
 // lessons of that timetable and whose count conditions and "一定排" slots are
 // read off it. The witness therefore places every lesson with no violation.
+//
+// A tight sample fills the week: the weekly amounts use every class slot, the
+// witness is found by evicting and re-placing lessons until all stand (or all
+// but a few), most subjects are held to one lesson a day, and only then are the
+// teachers' "不排" slots drawn, 20-40 % of each teacher's week and never where
+// the witness has that teacher. Feasible by construction, and hard.
 #pragma once
 
 #include <cstdint>
@@ -23,6 +29,7 @@
 namespace karvela::sample {
 
 enum class SampleSize { Small, Medium, Large };
+enum class SampleKind { Ordinary, Tight };
 
 std::optional<SampleSize> parseSampleSize(std::string_view text);
 
@@ -37,11 +44,16 @@ struct SampleSchool {
     int64_t weeklyTenths = 0;  // sum of every class's weekly amounts
     int droppedLessons = 0;    // planned lessons no witness could hold (left out of the school)
     int attempts = 0;          // witness builds tried
+    int classCells = 0;        // class slots open for lessons (fixed free periods excluded)
+    int filledCells = 0;       // of those, the ones the witness uses
+    int teacherSlots = 0;      // teachers times the slots open for lessons
+    int teacherNeverSlots = 0; // of those, the "不排" ones
 };
 
 // Creates the data file `path` (refused when it exists) holding the sample of
-// the given size; the same seed gives the same school. The file is left
-// closed and signed, like every data file at rest.
-Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size, uint64_t seed);
+// the given size and kind; the same seed gives the same school. The file is
+// left closed and signed, like every data file at rest.
+Result<SampleSchool> createSampleSchool(const std::string& path, SampleSize size, uint64_t seed,
+                                        SampleKind kind = SampleKind::Ordinary);
 
 }  // namespace karvela::sample
