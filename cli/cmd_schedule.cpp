@@ -3,6 +3,7 @@
 // is stored.
 #include <signal.h>
 
+#include <algorithm>
 #include <atomic>
 #include <chrono>
 #include <cstdio>
@@ -12,6 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "engine/parallel_run.h"
 #include "engine/problem.h"
 #include "engine/run_options.h"
 #include "engine/save_pai.h"
@@ -30,6 +32,7 @@ extern "C" void onInterrupt(int) { gCancel.store(true); }
 
 int usage(const std::string& why = {}) {
     return usageError("usage: karvela-cli schedule FILE [--seed 0-" + std::to_string(kMaxSeed) +
+                          "] [--threads 1-" + std::to_string(kMaxThreads) +
                           "] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|0-" +
                           std::to_string(kMaxStopTimeMs) + "] [--json] [--progress-json] [--self-check]",
                       why);
@@ -53,14 +56,23 @@ Result<std::vector<int>> parseClassList(const std::string& text) {
 }
 
 int runSchedule(const Args& args) {
-    const std::vector<std::string> withValue = {"--seed", "--strength", "--algo", "--classes", "--stop-time-ms"};
+    const std::vector<std::string> withValue = {"--seed", "--threads", "--strength", "--algo", "--classes",
+                                                "--stop-time-ms"};
     if (Status st = args.checkOptions(withValue, {"--json", "--progress-json", "--self-check"}); !st)
         return usage(st.message());
     const auto files = args.positional(withValue);
     if (files.size() != 1) return usage();
     engine::RunOptions options;
+    // N runs at once take the seeds seed .. seed + N - 1 (runSeed).
+    int threads = engine::defaultRunThreads();
+    if (auto s = args.value("--threads")) {
+        auto n = parseNumber("--threads", *s, 1, kMaxThreads);
+        if (!n) return usage(n.message());
+        threads = static_cast<int>(*n);
+    }
+    threads = std::min<int>(threads, static_cast<int>(kMaxThreads));
     // A clock seed is folded into the range a seed may be given in, so the seed
-    // a run reports can always be given back.
+    // a run reports can always be given back (the runs' seeds wrap round within it).
     uint64_t seed = engine::seedFromClock() % (static_cast<uint64_t>(kMaxSeed) + 1);
     if (auto s = args.value("--seed")) {
         auto n = parseNumber("--seed", *s, 0, kMaxSeed);
@@ -148,7 +160,7 @@ int runSchedule(const Args& args) {
         return kExitFailed;
     }
 
-    engine::ScheduleRun run(*problem, options, seed);
+    engine::ParallelRun run(*problem, options, seed, threads);
     run.setCancelFlag(&gCancel);
     run.setStopTime(stopTime);
     run.setSelfCheck(args.has("--self-check"));
@@ -173,7 +185,8 @@ int runSchedule(const Args& args) {
             std::fprintf(stderr, "%s\n", line.str().c_str());
         });
 
-    engine::RunResult result = run.run();
+    engine::ParallelRunResult runs = run.run();
+    engine::RunResult& result = runs.best;
     if (gCancel.load() && result.end == engine::RunEnd::Completed) result.end = engine::RunEnd::Cancelled;
 
     std::vector<std::string> report;
@@ -203,7 +216,9 @@ int runSchedule(const Args& args) {
     }
     if (json) {
         JsonObject out;
-        out.add("seed", static_cast<int64_t>(result.seed))
+        out.add("seed", static_cast<int64_t>(seed))
+            .add("threads", runs.threads)
+            .add("winning_seed", static_cast<int64_t>(result.seed))
             .add("end", result.end == engine::RunEnd::Completed   ? "completed"
                         : result.end == engine::RunEnd::Cancelled ? "cancelled"
                                                                   : "conflict")
@@ -227,8 +242,10 @@ int runSchedule(const Args& args) {
 
 CommandRegistration scheduleCommand(
     {"schedule",
-     "schedule FILE [--seed N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|N] [--json]",
-     "schedule the school automatically and store the timetable (progress on stderr)", runSchedule});
+     "schedule FILE [--seed N] [--threads N] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|N] "
+     "[--json]",
+     "schedule the school automatically and store the timetable (progress on stderr); N runs at once keep the best",
+     runSchedule});
 
 }  // namespace
 }  // namespace karvela::cli

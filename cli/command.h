@@ -75,6 +75,8 @@ Result<int64_t> parseNumber(std::string_view option, std::string_view text, int6
 inline constexpr int64_t kMaxSeed = 9'007'199'254'740'991;
 // --stop-time-ms: -1 (stop votes count from the first move) or 0 .. one day.
 inline constexpr int64_t kMaxStopTimeMs = 86'400'000;
+// --threads: runs made at once by `schedule`.
+inline constexpr int64_t kMaxThreads = 256;
 // Class ids are positive and fit the data file's integer columns.
 inline constexpr int64_t kMaxClassId = 2'147'483'647;
 

@@ -127,12 +127,49 @@ TEST(CliSchedule, CheckSummarisesWhatTheRunsStored) {
     EXPECT_NE(text.out.find("\n班级："), std::string::npos) << text.out;
 }
 
+TEST(CliSchedule, SeveralRunsAtOnceStoreTheSameTimetableForTheSameSeed) {
+    test::TempHome home;
+    const std::string file = home.path("s.kvx");
+    ASSERT_EQ(runCli({"sample", file, "--size", "small", "--seed", "2"}).exitCode, 0);
+    std::string stored, winner;
+    for (int i = 0; i < 2; ++i) {
+        const auto run = runCli({"schedule", file, "--seed", "5", "--threads", "2", "--stop-time-ms", "-1", "--json"});
+        ASSERT_EQ(run.exitCode, 0) << run.err;
+        for (const char* field : {"\"seed\":5", "\"threads\":2", "\"placed\":100", "\"violations\":0"})
+            EXPECT_NE(run.out.find(field), std::string::npos) << field << " in " << run.out;
+        const auto at = run.out.find("\"winning_seed\":");
+        ASSERT_NE(at, std::string::npos) << run.out;
+        const std::string seed = run.out.substr(at + 15, 1);
+        EXPECT_TRUE(seed == "5" || seed == "6") << run.out;
+        if (i == 0) {
+            stored = storedTimetable(file);
+            winner = seed;
+        } else {
+            EXPECT_EQ(storedTimetable(file), stored);
+            EXPECT_EQ(seed, winner);
+        }
+        EXPECT_EQ(runCli({"verify", file}).exitCode, 0);
+    }
+    // The winning seed alone stores the same timetable.
+    ASSERT_EQ(runCli({"schedule", file, "--seed", winner, "--threads", "1", "--stop-time-ms", "-1"}).exitCode, 0);
+    EXPECT_EQ(storedTimetable(file), stored);
+}
+
+TEST(CliSchedule, ATightSampleFillsTheWeek) {
+    test::TempHome home;
+    const auto made = runCli({"sample", home.path("t.kvx"), "--size", "medium", "--tight", "--seed", "4", "--json"});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    for (const char* field : {"\"tight\":true", "\"class_cells\":1170,\"filled_cells\":1170", "\"dropped_lessons\":0"})
+        EXPECT_NE(made.out.find(field), std::string::npos) << field << " in " << made.out;
+}
+
 TEST(CliSchedule, BadArgumentsAreRefused) {
     test::TempHome home;
     const std::string file = home.path("s.kvx");
     ASSERT_EQ(runCli({"sample", file, "--size", "small"}).exitCode, 0);
     const std::vector<std::vector<std::string>> bad = {
-        {"--strength", "7"}, {"--algo", "2030"}, {"--seed", "-3"}, {"--classes", "1,x"}, {"--stop-time-ms", "soon"}};
+        {"--strength", "7"}, {"--algo", "2030"}, {"--seed", "-3"}, {"--classes", "1,x"}, {"--stop-time-ms", "soon"},
+        {"--threads", "0"}, {"--threads", "257"}, {"--threads", "all"}};
     for (const auto& flags : bad) {
         std::vector<std::string> args = {"schedule", file};
         args.insert(args.end(), flags.begin(), flags.end());

@@ -4,6 +4,7 @@
 #include <gtest/gtest.h>
 
 #include <algorithm>
+#include <ostream>
 #include <set>
 #include <tuple>
 
@@ -112,6 +113,11 @@ struct TightCase {
     sample::SampleSize size;
     uint64_t seed;
 };
+
+void PrintTo(const TightCase& c, std::ostream* os) {
+    *os << (c.size == SampleSize::Small ? "small" : c.size == SampleSize::Medium ? "medium" : "large") << " seed "
+        << c.seed;
+}
 
 class TightSamples : public ::testing::TestWithParam<TightCase> {};
 

@@ -1,0 +1,68 @@
+#include "bench_samples.h"
+
+#include <unistd.h>
+
+#include <cstdlib>
+#include <filesystem>
+#include <map>
+#include <stdexcept>
+#include <string>
+#include <tuple>
+
+#include "model/school_loader.h"
+#include "store/data_file.h"
+#include "store/database.h"
+
+namespace karvela::bench {
+
+namespace {
+
+std::string tempFolder() {
+    static std::string dir = [] {
+        std::string tmpl = (std::filesystem::temp_directory_path() / "karvela-bench-XXXXXX").string();
+        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
+        std::atexit([] {
+            std::error_code ec;
+            std::filesystem::remove_all(dir, ec);
+        });
+        return tmpl;
+    }();
+    return dir;
+}
+
+}  // namespace
+
+LoadedSample& loadSample(sample::SampleSize size, sample::SampleKind kind, uint64_t seed) {
+    static std::map<std::tuple<sample::SampleSize, sample::SampleKind, uint64_t>, std::unique_ptr<LoadedSample>> cache;
+    auto& slot = cache[{size, kind, seed}];
+    if (slot) return *slot;
+    slot = std::make_unique<LoadedSample>();
+    const std::string path = tempFolder() + "/sample" + std::to_string(static_cast<int>(size)) + "-" +
+                             std::to_string(static_cast<int>(kind)) + "-" + std::to_string(seed) + ".kvx";
+    auto made = sample::createSampleSchool(path, size, seed, kind);
+    if (!made) throw std::runtime_error(made.message());
+    if (!store::uncrypMDB(path)) throw std::runtime_error("cannot open the sample");
+    auto db = store::Database::open(path);
+    if (!db) throw std::runtime_error(db.message());
+    model::actLoadTeaDataExecute(**db, slot->model);
+    auto problem = engine::assembleProblem(**db, slot->model, {});
+    if (!problem) throw std::runtime_error(problem.message());
+    slot->problem = std::make_unique<engine::Problem>(std::move(*problem));
+    const engine::Problem& p = *slot->problem;
+    slot->witness.reset(p);
+    for (const sample::SampleLesson& l : made->witness) {
+        const int r = p.BTKtoRenkeid(l.theban, l.thetea, l.theke);
+        const int c = p.cellOf(l.theban, p.slotOf(p.WeektoDay[l.theday], l.thejie));
+        if (l.ishalf == 0) {
+            slot->witness.rAtCell[c] = r;
+        } else if (l.ishalf == 1) {
+            engine::putFirstHalf(slot->witness.rAtCell.data(), slot->witness.r2AtCell.data(), c, r);
+        } else {
+            engine::putSecondHalf(slot->witness.rAtCell.data(), slot->witness.r2AtCell.data(), c, r);
+        }
+    }
+    slot->witness.recountPaied(p);
+    return *slot;
+}
+
+}  // namespace karvela::bench

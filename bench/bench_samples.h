@@ -1,0 +1,27 @@
+// The sample schools the benchmarks work on, generated once per kind, size and
+// seed into a temporary folder that is removed at exit, loaded through the real
+// loader chain and assembled into a problem; with the generator's witness as a
+// complete placement state.
+#pragma once
+
+#include <cstdint>
+#include <memory>
+
+#include "engine/placement_state.h"
+#include "engine/problem.h"
+#include "model/school_model.h"
+#include "sample/sample_school.h"
+
+namespace karvela::bench {
+
+struct LoadedSample {
+    model::SchoolModel model;
+    std::unique_ptr<engine::Problem> problem;
+    engine::PlacementState witness;
+};
+
+// The sample of that kind, size and seed (made on first use; throws std::runtime_error on failure).
+LoadedSample& loadSample(sample::SampleSize size, sample::SampleKind kind = sample::SampleKind::Ordinary,
+                         uint64_t seed = 1);
+
+}  // namespace karvela::bench
