@@ -51,9 +51,10 @@ public:
         latest_[run] = i;
         for (int r = 0; r < static_cast<int>(latest_.size()); ++r)
             if (latest_[r] && (!latest_[leader_] || ahead(*latest_[r], r, *latest_[leader_], leader_))) leader_ = r;
-        if (!passedOn_ || ahead(i, run, *passedOn_, passedOnRun_)) {
+        // Only a strictly better standing is passed on: a second run reaching
+        // the same figures tells the user nothing new.
+        if (!passedOn_ || ahead(i, 0, *passedOn_, 0)) {
             passedOn_ = i;
-            passedOnRun_ = run;
             if (improvement_) improvement_(i);
         }
     }
@@ -69,7 +70,6 @@ private:
     std::vector<std::optional<Improvement>> latest_;
     int leader_ = 0;
     std::optional<Improvement> passedOn_;
-    int passedOnRun_ = 0;
     ProgressFn progress_;
     ImprovementFn improvement_;
 };
