@@ -14,6 +14,8 @@
 #include <QToolButton>
 #include <QUrl>
 #include <QVBoxLayout>
+#include <utility>
+#include <vector>
 
 #include "app/home_summary.h"
 #include "ui_base/app_paths.h"
@@ -68,6 +70,11 @@ QToolButton[step="true"] {
 QToolButton[step="true"]:hover { background: #e8f0fb; border-color: #5b8bd0; }
 QToolButton[step="true"]:disabled { color: #a0a8b4; background: #eef1f5; border-color: #dde3ea; }
 QPushButton[clear="true"] { border: none; color: #b03a2e; text-decoration: underline; background: transparent; }
+QPushButton[entry="true"] {
+    background: white; border: 1px solid #d5dde8; border-radius: 4px; padding: 3px 10px; color: #1f3b63;
+}
+QPushButton[entry="true"]:hover { background: #e8f0fb; border-color: #5b8bd0; }
+QLabel[entryGroup="true"] { color: #5a6b82; }
 QLabel#lblNotScheduled { color: #d0312d; font-weight: bold; font-size: 12pt; }
 QLabel#lblTitle { font-size: 22pt; color: #1f3b63; }
 QLabel#lblDataFile, QLabel#lblUser { color: #2a5599; }
@@ -210,6 +217,52 @@ QWidget* MainWindow::buildHomePage() {
         ++column;
     }
     outer->addLayout(grid);
+
+    // The further entries, in rows by what they serve.
+    outer->addSpacing(10);
+    const struct {
+        const char* group;
+        std::vector<std::pair<HomeEntry, const char*>> entries;
+    } entryRows[] = {
+        {"基本数据：",
+         {{HomeEntry::Rooms, "公共场室"},
+          {HomeEntry::Heban, "合班"},
+          {HomeEntry::SubjectGroups, "对科目进行分组"},
+          {HomeEntry::TeacherGroups, "对教师进行分组"},
+          {HomeEntry::Colours, "多彩课表设置"}}},
+        {"排课条件：", {{HomeEntry::PrePlacement, "预排"}, {HomeEntry::CustomConditions, "自定义条件"}}},
+        {"课表应用：",
+         {{HomeEntry::FreeTeachers, "空闲教师"},
+          {HomeEntry::TemporaryTimetables, "临时课表"},
+          {HomeEntry::Distribution, "分布情况"},
+          {HomeEntry::Workload, "工作量统计"},
+          {HomeEntry::Statistics, "基本数据统计"},
+          {HomeEntry::TimetableImport, "导入课表"},
+          {HomeEntry::Invigilation, "监考安排"}}},
+    };
+    auto* entries = new QGridLayout;
+    entries->setHorizontalSpacing(8);
+    entries->setVerticalSpacing(6);
+    int row = 0;
+    for (const auto& r : entryRows) {
+        auto* label = new QLabel(r.group, page);
+        label->setProperty("entryGroup", true);
+        entries->addWidget(label, row, 0);
+        auto* line = new QHBoxLayout;
+        line->setSpacing(8);
+        for (const auto& [entry, caption] : r.entries) {
+            auto* b = new QPushButton(caption, page);
+            b->setObjectName(QString("btnEntry%1").arg(static_cast<int>(entry)));
+            b->setProperty("entry", true);
+            b->setCursor(Qt::PointingHandCursor);
+            connect(b, &QPushButton::clicked, this, [this, e = entry] { openHomeEntry(e); });
+            entryButtons_[entry] = b;
+            line->addWidget(b);
+        }
+        line->addStretch(1);
+        entries->addLayout(line, row++, 1);
+    }
+    outer->addLayout(entries);
     // What the file holds; it takes room from the stretch, so nothing else moves.
     outer->addSpacing(12);
     summary_ = new HomeSummary(page);
@@ -274,6 +327,25 @@ void MainWindow::setEditorTab(ui_base::TabId id, QWidget* page, ui_base::EditorT
 
 void MainWindow::showStepTips() {
     for (int s = 1; s <= 6; ++s) stepButtons_[s]->setToolTip(stepBuilt(s) ? QString() : QString(kStepNotBuilt));
+    for (auto it = entryButtons_.cbegin(); it != entryButtons_.cend(); ++it)
+        it.value()->setToolTip(entryOpeners_.contains(it.key()) ? QString() : QString(kStepNotBuilt));
+}
+
+void MainWindow::setHomeEntry(HomeEntry entry, std::function<void()> open) {
+    entryOpeners_[entry] = std::move(open);
+    showStepTips();
+}
+
+void MainWindow::openHomeEntry(HomeEntry entry) {
+    if (!session_.isOpen() || visible_ != ui_base::TabId::Home) return;
+    const auto opener = entryOpeners_.value(entry);
+    if (!opener) {
+        prompter_.inform("提示", kStepNotBuilt);
+        return;
+    }
+    opener();
+    // A window may have changed what the file holds.
+    if (visible_ == ui_base::TabId::Home) refreshHome();
 }
 
 bool MainWindow::eventFilter(QObject* watched, QEvent* event) {

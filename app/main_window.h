@@ -38,6 +38,25 @@ inline constexpr const char* kStepNotBuilt = "此功能尚未完成。";
 // F1 on a page that has no help page.
 inline constexpr const char* kNoHelpPage = "此页面暂无帮助说明。";
 
+// The home page's further entries, beside the six steps. Each window plugs its
+// opener in (setHomeEntry); until then the entry says it is not built.
+enum class HomeEntry {
+    Rooms,               // "公共场室"
+    Heban,               // "合班"
+    SubjectGroups,       // "对科目进行分组"
+    TeacherGroups,       // "对教师进行分组"
+    Colours,             // "多彩课表设置"
+    PrePlacement,        // "预排"
+    CustomConditions,    // "自定义条件"
+    Statistics,          // "基本数据统计"
+    FreeTeachers,        // "空闲教师"
+    TemporaryTimetables, // "临时课表"
+    Distribution,        // "分布情况"
+    Workload,            // "工作量统计"
+    TimetableImport,     // "导入课表"
+    Invigilation,        // "监考安排"
+};
+
 class MainWindow : public QMainWindow {
     Q_OBJECT
 public:
@@ -54,6 +73,10 @@ public:
     // Whether step 1..6 has its tab.
     bool stepBuilt(int step) const;
     QWidget* tabPage(ui_base::TabId id) const;
+    // Plugs the opener of a further entry of the home page in; it runs on a
+    // click while a file is open (its own conditions are its to check).
+    void setHomeEntry(HomeEntry entry, std::function<void()> open);
+    QPushButton* homeEntryButton(HomeEntry entry) const { return entryButtons_.value(entry, nullptr); }
     ui_base::TabId visibleTab() const { return visible_; }
 
     // Shows another view of the step on show (the two teacher views), without
@@ -107,6 +130,7 @@ private:
     void applyHomeView();
     // A step whose tab has not plugged in says so under the mouse.
     void showStepTips();
+    void openHomeEntry(HomeEntry entry);
     void updateUserLabel();
 
     session::Session& session_;
@@ -119,6 +143,8 @@ private:
     ui_base::TabId visible_ = ui_base::TabId::Home;
 
     QToolButton* stepButtons_[7] = {};
+    QMap<HomeEntry, QPushButton*> entryButtons_;
+    QMap<HomeEntry, std::function<void()>> entryOpeners_;
     QPushButton* clearButtons_[7] = {};
     QLabel* lblNotScheduled_ = nullptr;
     QLabel* lblStatus_ = nullptr;

@@ -240,6 +240,46 @@ private slots:
         QCOMPARE(find<QLabel>(w, "lblReadOnly")->text(), QString(session::kViewerRefusal));
     }
 
+    // The further entries: one that has no window yet says so; one whose window
+    // plugged in opens it, and the home page is read again afterwards.
+    void furtherEntriesOpenTheirWindowOrSaySoNotBuilt() {
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("s.kvx"));
+            b.standardSchool();
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.show();
+        int unbuilt = 0;
+        for (int e = 0; e <= int(app::HomeEntry::Invigilation); ++e) {
+            QPushButton* b = w.homeEntryButton(app::HomeEntry(e));
+            QVERIFY(b && b->isVisible());
+            if (b->toolTip().isEmpty()) continue;
+            ++unbuilt;
+            QCOMPARE(b->toolTip(), QString(app::kStepNotBuilt));
+            f.prompter().clear();
+            QTest::mouseClick(b, Qt::LeftButton);
+            QCOMPARE(f.prompter().last(), std::string(app::kStepNotBuilt));
+        }
+        int opened = 0;
+        w.setHomeEntry(app::HomeEntry::Invigilation, [&] {
+            ++opened;
+            // What the window changed shows on the home page once it closes.
+            f.session().db()->exec("delete from banbd");
+        });
+        QPushButton* b = w.homeEntryButton(app::HomeEntry::Invigilation);
+        QVERIFY(b->toolTip().isEmpty());
+        f.prompter().clear();
+        QTest::mouseClick(b, Qt::LeftButton);
+        QCOMPARE(opened, 1);
+        QVERIFY(f.prompter().records().empty());
+        QVERIFY(!find<QToolButton>(w, "btnStep2")->isEnabled());
+        Q_UNUSED(unbuilt);
+    }
+
     void f1OnAPageWithoutAHelpPageSaysSo() {
         // A help folder that has the home page's help only.
         QTemporaryDir help;
