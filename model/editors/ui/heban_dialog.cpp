@@ -52,7 +52,6 @@ HebanDialog::HebanDialog(session::Session& session, QWidget* parent) : QDialog(p
     auto* middle = new QVBoxLayout;
     lblTest_ = new QLabel(this);
     lblTest_->setObjectName("lblTest");
-    lblTest_->setStyleSheet("color: #b03a2e;");
     lblTest_->setMinimumWidth(130);
     middle->addWidget(lblTest_);
     middle->addStretch(1);
@@ -67,6 +66,7 @@ HebanDialog::HebanDialog(session::Session& session, QWidget* parent) : QDialog(p
 
     auto* existing = new QGroupBox("已存在合班课", this);
     lstHeban_ = listIn(existing, "lstHeban");
+    lstHeban_->setWordWrap(true);  // a group of many classes reads in full
     columns->addWidget(existing, 4);
     layout->addLayout(columns, 1);
 
@@ -94,6 +94,7 @@ HebanDialog::HebanDialog(session::Session& session, QWidget* parent) : QDialog(p
     }
     showCourses();
     showGroups();
+    if (lstCourse_->count() > 0) lstCourse_->setCurrentRow(0);
 }
 
 void HebanDialog::showCourses() {
@@ -117,14 +118,19 @@ void HebanDialog::showCandidates() {
 
 void HebanDialog::showGroups() {
     lstHeban_->clear();
-    for (int g = 0; g < static_cast<int>(editor_.groups().size()); ++g) lstHeban_->addItem(q(editor_.groupText(g)));
+    for (int g = 0; g < static_cast<int>(editor_.groups().size()); ++g) {
+        lstHeban_->addItem(q(editor_.groupText(g)));
+        lstHeban_->item(g)->setToolTip(q(editor_.groupText(g)));
+    }
     btnChai_->setEnabled(lstHeban_->count() > 0);
 }
 
 void HebanDialog::showCheck() {
     const std::string text = editor_.check();
+    const bool may = text == kHebanMayCombine;
     lblTest_->setText(q(text));
-    btnHeban_->setEnabled(text == kHebanMayCombine);
+    lblTest_->setStyleSheet(may ? "color: #2e7d32;" : "color: #b03a2e;");
+    btnHeban_->setEnabled(may);
 }
 
 void HebanDialog::tickChanged(QListWidgetItem* item) {
