@@ -4,6 +4,7 @@
 
 #include "app/main_window.h"
 #include "model/editors/ui/class_tab.h"
+#include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
@@ -27,6 +28,11 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
     auto* teacherList = new model::ui::TeacherListTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea, teacherList, teacherList);
+
+    window.setHomeEntry(HomeEntry::Heban, [&window] {
+        model::ui::HebanDialog dialog(window.session(), &window);
+        dialog.exec();
+    });
 }
 
 }  // namespace karvela::app

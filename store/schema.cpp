@@ -179,6 +179,45 @@ std::string relation(const std::string& name, const std::string& column, const s
            kCascade;
 }
 
+// A condition row names a subject (in a class, or every class) or a teacher;
+// 0 or an empty text has always meant "none" (for a class: every class). Such
+// values become NULL, the value a relation allows for "none"; rows naming an id
+// that does not exist are deleted (they named nothing any reader could use);
+// then the table is rebuilt with cascading relations, so that renumbering or
+// deleting a subject, class or teacher carries or removes its conditions. A
+// table that has the three relations is left as it is.
+void addConditionRelations(Database& db, const std::string& table) {
+    struct Ref {
+        const char* column;
+        const char* refTable;
+        const char* refColumn;
+    };
+    static constexpr Ref refs[] = {{"KeId", "kemubd", "kemuid"}, {"BanId", "banbd", "banid"}, {"TeaId", "teabd", "teaid"}};
+    if (!db.tableExists(table)) return;
+    TableDef def = readTable(db, table);
+    bool complete = true;
+    for (const Ref& r : refs) {
+        if (!db.columnExists(table, r.column) || !db.tableExists(r.refTable)) return;
+        complete = complete && hasForeignKey(def, r.column, r.refTable);
+    }
+    if (complete) return;
+    const std::string t = quoteIdentifier(table);
+    for (const Ref& r : refs) {
+        const std::string c = quoteIdentifier(r.column);
+        db.execScript("UPDATE " + t + " SET " + c + "=NULL WHERE " + c + "=0 OR trim(CAST(" + c + " AS TEXT))=''");
+    }
+    for (const Ref& r : refs) {
+        const std::string c = quoteIdentifier(r.column);
+        db.execScript("DELETE FROM " + t + " WHERE " + c + " IS NOT NULL AND " + c + " NOT IN (SELECT " +
+                      quoteIdentifier(r.refColumn) + " FROM " + quoteIdentifier(r.refTable) + ")");
+    }
+    const std::string select = plainSelectList(def);
+    for (const Ref& r : refs)
+        if (!hasForeignKey(def, r.column, r.refTable))
+            def.foreignKeys.push_back({table + "_" + r.column, r.column, r.refTable, r.refColumn});
+    rebuildTable(db, def, select);
+}
+
 bool isIntegerType(const std::string& type) { return equalsNoCase(type, "INTEGER") || equalsNoCase(type, "INT"); }
 
 // ---- contiguous ids ------------------------------------------------------------
@@ -496,8 +535,12 @@ Status upgradeSchema(Database& db, int& loadStep) {
         if (!db.columnExists("JianKao_RulerTeaIsPai", "jieshu"))
             db.execScript("ALTER TABLE JianKao_RulerTeaIsPai ADD COLUMN jieshu integer");
 
-        // Last: ids of grades, classes, subjects and teachers run 1..n.
+        // Ids of grades, classes, subjects and teachers run 1..n.
         for (const KeyTable& key : keyTables()) renumberKeys(db, key);
+
+        // Last: the condition tables get relations to the subjects, classes and
+        // teachers they name, after the renumbering so the ids they keep are final.
+        for (const char* table : {"PaiOptJie", "PaiOptDay"}) addConditionRelations(db, table);
     });
     try {
         db.setForeignKeys(true);

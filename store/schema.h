@@ -34,6 +34,10 @@ inline constexpr int kKemujieshuOpened = 11, kKemujieshuChecked = 12, kKechenbdO
 // order of their old ids when they have gaps, and carries the new ids into every
 // table that refers to them; a file with an id that is not a positive integer is
 // refused with a message naming the kind of row.
+// Then the condition tables (PaiOptJie, PaiOptDay) get cascading relations to
+// subjects, classes and teachers: 0 or an empty text in KeId, BanId or TeaId
+// ("none"; for a class "every class") becomes NULL first, and rows naming an id
+// that does not exist are deleted.
 // Period counts of older files (a non-integer kemujieshu.jieshu) are converted
 // to tenths exactly once, because the conversion and the column's new type are
 // committed together.

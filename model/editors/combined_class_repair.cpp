@@ -8,6 +8,21 @@
 
 namespace karvela::model {
 
+bool CheckHeban(store::Database& db) {
+    std::map<int64_t, int> members;  // heban -> rows
+    {
+        auto st = db.prepare("SELECT heban, banid FROM renkebd WHERE heban>0 ORDER BY heban, banid");
+        while (st.next()) ++members[st.integer(0)];
+    }
+    bool changed = false;
+    for (const auto& [heban, count] : members)
+        if (count == 1) {
+            db.exec("UPDATE renkebd SET heban=0 WHERE heban=?1", heban);
+            changed = true;
+        }
+    return changed;
+}
+
 bool ClearErrHeban(store::Database& db) {
     bool changed = false;
 

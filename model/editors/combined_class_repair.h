@@ -24,6 +24,10 @@ namespace karvela::model {
 // kHebanBrokenMessage.
 bool ClearErrHeban(store::Database& db);
 
+// Sets heban to 0 on every group that has a single member. Runs inside the
+// caller's transaction; throws store::DatabaseError. True when a group went.
+bool CheckHeban(store::Database& db);
+
 inline constexpr const char* kHebanBrokenMessage = "因课程节数改变，一些相关的合班课被拆散放回暂放区。";
 
 }  // namespace karvela::model

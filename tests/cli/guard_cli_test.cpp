@@ -77,6 +77,7 @@ const std::vector<CliCase>& everyCommandThatOpensAFile() {
         {"check", {"check", "%F"}, ""},
         {"users", {"users", "%F"}, ""},
         {"verify", {"verify", "%F"}, ""},
+        {"dump", {"dump", "%F", "--json"}, ""},
         {"backup", {"backup", "%F", "%D"}, ""},
     };
     return cases;
@@ -182,6 +183,8 @@ TEST(ReadOnlyCli, ReadingCommandsLeaveTheFileByteForByte) {
         {"verify, signed", {"verify", school}, school, "课程表检查通过：1 个课节。"},
         {"verify, needs upgrade", {"verify", old}, old, "课程表检查通过：0 个课节。"},
         {"sheet", {"sheet", sheet}, sheet, "format: xlsx"},
+        {"dump, signed", {"dump", school, "--json"}, school, "\"use_rooms\""},
+        {"dump, needs upgrade", {"dump", old}, old, "任课 1 项"},
         {"check, above the compaction size", {"check", big, "--json"}, big, "\"renkebd\":18"},
         {"verify, above the compaction size", {"verify", big}, big, "课程表检查通过：1 个课节。"},
         {"users, above the compaction size", {"users", big}, big, "教务"},

@@ -54,8 +54,8 @@ TEST(HomePage, StepsAreEnabledOneAfterAnother) {
 
 class ClearTest : public ::testing::Test {
 protected:
-    void open(bool withDays) {
-        SchoolBuilder b(home.path("s.kvx"));
+    void open(bool withDays, const std::string& name = "s.kvx") {
+        SchoolBuilder b(home.path(name));
         if (withDays) b.weekdays({1, 2, 3, 4, 5});
         b.periods(4, 3, 0).grade("初一", {"1班", "2班"}).subject("语文", 50).teacher("王老师");
         b.assign(1, 1, 1, 50).assign(1, 2, 1, 50);
@@ -88,6 +88,29 @@ TEST_F(ClearTest, ClearingClassesWithoutDaysAsksOnceAndEmptiesWhatHangsOnThem) {
     EXPECT_EQ(rows("kemubd"), 1);
     EXPECT_EQ(rows("teabd"), 1);
     EXPECT_FALSE(session->home.HasClasses);
+}
+
+// The condition rows hang on what they name: clearing classes takes the rows
+// of a subject in a class, clearing subjects every subject row, clearing
+// teachers the teacher rows; the others stay.
+TEST_F(ClearTest, ClearingTakesTheConditionRowsNamingWhatWasCleared) {
+    const struct {
+        int step;
+        const char* left;  // OptId of the rows left
+    } cases[] = {{1, "2 3"}, {3, "3"}, {4, "1 2"}};
+    for (const auto& c : cases) {
+        SCOPED_TRACE(c.step);
+        open(false, "step" + std::to_string(c.step) + ".kvx");
+        session->db()->execScript(
+            "INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES"
+            " (1, 1, 1, NULL, 1, 1000), (2, 1, NULL, NULL, 2, 1), (3, NULL, NULL, 1, 3, 1000)");
+        prompter.answer(Button::Yes);
+        ASSERT_TRUE(session->clearStep(c.step));
+        EXPECT_EQ(session->db()->queryText("SELECT group_concat(OptId, ' ') FROM (SELECT OptId FROM PaiOptJie ORDER BY 1)")
+                      .value_or(""),
+                  c.left);
+        session.reset();
+    }
 }
 
 TEST_F(ClearTest, WithDaysASecondQuestionGuardsEveryClear) {

@@ -170,5 +170,90 @@ TEST(SchemaUpgrade, TheBaseTablesAndTheirColumnsAreChecked) {
     }
 }
 
+
+// The condition tables of an older file: 0 (and empty text) meant "none" and
+// becomes NULL; a row naming a subject, class or teacher that is not there goes;
+// the tables then cascade like every other relation. A second upgrade changes
+// nothing.
+TEST(SchemaUpgrade, ConditionRowsGetRelationsKeepingNoneAndDroppingOrphans) {
+    TempHome home;
+    auto db = freshBase(home.path("old.kvx"));
+    db->execScript(
+        "INSERT INTO jibd VALUES(1, '初一'); INSERT INTO banbd VALUES(1, '1班', 1, 0), (2, '2班', 1, 0);"
+        "INSERT INTO kemubd(kemuid, kemuname) VALUES(1, '语文'), (2, '数学');"
+        "INSERT INTO teabd VALUES(1, '王', '王', 0), (2, '李', '李', 0);"
+        "INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES"
+        " (1, 1, 0, 0, 1, 1000),"       // 语文 in every class
+        " (2, 0, 0, 2, 2, -1),"         // 李
+        " (3, 2, 2, NULL, 101, 1002),"  // 数学 in 2班
+        " (4, 9, 0, 0, 1, 1),"          // a subject that is not there
+        " (5, 1, 7, 0, 1, 1),"          // a class that is not there
+        " (6, 0, 0, 8, 1, 1),"          // a teacher who is not there
+        " (7, '', '', 1, 3, 1);"        // 王, written with empty texts
+        "INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES"
+        " (1, 2, 0, 0, 0, -2), (2, 0, 0, 1, 5, 1000), (3, 0, 0, -1, 5, 1000);");
+    int step = 0;
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    const char* jie = "SELECT group_concat(OptId || ':' || ifnull(KeId, '-') || '/' || ifnull(BanId, '-') || '/' ||"
+                      " ifnull(TeaId, '-'), ' ') FROM (SELECT * FROM PaiOptJie ORDER BY OptId)";
+    const char* day = "SELECT group_concat(OptId || ':' || ifnull(KeId, '-') || '/' || ifnull(BanId, '-') || '/' ||"
+                      " ifnull(TeaId, '-'), ' ') FROM (SELECT * FROM PaiOptDay ORDER BY OptId)";
+    EXPECT_EQ(db->queryText(jie).value_or(""), "1:1/-/- 2:-/-/2 3:2/2/- 7:-/-/1");
+    EXPECT_EQ(db->queryText(day).value_or(""), "1:2/-/- 2:-/-/1");
+    const std::pair<const char*, const char*> layouts[] = {{"PaiOptJie", "OptId,KeId,BanId,TeaId,theJie,theNum"},
+                                                           {"PaiOptDay", "OptId,KeId,BanId,TeaId,theDay,theNum"}};
+    for (const auto& [table, columns] : layouts) {
+        EXPECT_EQ(db->queryInt("SELECT count(*) FROM pragma_foreign_key_list(?1) WHERE on_update='CASCADE' AND"
+                               " on_delete='CASCADE' AND \"table\" IN ('kemubd', 'banbd', 'teabd')",
+                               table),
+                  3)
+            << table;
+        // The other columns and their order are kept.
+        EXPECT_EQ(db->queryText("SELECT group_concat(name, ',') FROM pragma_table_info(?1)", table).value_or(""),
+                  columns);
+    }
+    EXPECT_EQ(db->queryText("PRAGMA foreign_key_check").value_or(""), "");
+
+    // Idempotent: nothing changes on the next open.
+    const int64_t version = db->schemaVersion();
+    const std::string rows = db->queryText(jie).value_or("") + db->queryText(day).value_or("");
+    ASSERT_TRUE(upgradeSchema(*db, step));
+    EXPECT_EQ(db->schemaVersion(), version);
+    EXPECT_EQ(db->queryText(jie).value_or("") + db->queryText(day).value_or(""), rows);
+
+    // Renumbering carries the rows, deleting removes them; "none" stays none.
+    db->execScript("UPDATE teabd SET teaid=teaid+10; UPDATE banbd SET banid=banid+10");
+    EXPECT_EQ(db->queryText(jie).value_or(""), "1:1/-/- 2:-/-/12 3:2/12/- 7:-/-/11");
+    db->execScript("DELETE FROM kemubd WHERE kemuid=1; DELETE FROM teabd WHERE teaid=11");
+    EXPECT_EQ(db->queryText(jie).value_or(""), "2:-/-/12 3:2/12/-");
+    EXPECT_EQ(db->queryText(day).value_or(""), "1:2/-/-");
+    // A row naming a teacher who is not there cannot be written any more.
+    EXPECT_THROW(db->exec("INSERT INTO PaiOptDay(OptId, TeaId) VALUES(9, 99)"), DatabaseError);
+}
+
+// A failure while the condition tables are rebuilt takes every change of the
+// upgrade back, the first table's rebuild and the second's cleaning included.
+TEST(SchemaUpgrade, ConditionRowsStayAsTheyWereWhenTheUpgradeFails) {
+    TempHome home;
+    auto db = freshBase(home.path("old.kvx"));
+    db->execScript(
+        "INSERT INTO jibd VALUES(1, '初一'); INSERT INTO banbd VALUES(1, '1班', 1, 0);"
+        "INSERT INTO kemubd(kemuid, kemuname) VALUES(1, '语文');"
+        "INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES(1, 1, 0, 0, 1, 1), (2, 5, 0, 0, 1, 1);"
+        "INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES(1, 1, 0, 0, 1, 1), (2, 5, 0, 0, 1, 1);"
+        // The name the rebuild of PaiOptDay needs is taken.
+        "CREATE TABLE PaiOptDay_upgrade_new(x)");
+    const std::string before = *db->queryText("SELECT group_concat(sql, ';') FROM sqlite_schema");
+    int step = 0;
+    EXPECT_FALSE(upgradeSchema(*db, step));
+    EXPECT_EQ(*db->queryText("SELECT group_concat(sql, ';') FROM sqlite_schema"), before);
+    for (const char* table : {"PaiOptJie", "PaiOptDay"})
+        EXPECT_EQ(db->queryText(std::string("SELECT group_concat(OptId || ':' || KeId || BanId || TeaId, ' ') FROM ") +
+                                table)
+                      .value_or(""),
+                  "1:100 2:500")
+            << table;
+}
+
 }  // namespace
 }  // namespace karvela::store

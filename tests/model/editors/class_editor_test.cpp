@@ -145,6 +145,26 @@ TEST_F(ClassFixture, DeletingTheOnlyClassOfAGradeRemovesTheGradeAndAllThatBelong
     EXPECT_EQ(prompter.texts(), std::vector<std::string>{lessonsRemovedQuestion(1)});
 }
 
+// The condition rows name classes through their relation: a deleted class's
+// rows go, the others follow their class's new id; "every class" stays so.
+TEST_F(ClassFixture, ConditionRowsFollowTheirClassOrGoWithIt) {
+    school.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0);
+    school.grade("初一", {"1班", "2班", "3班"});
+    school.subject("语文", 50);
+    db().exec("INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES"
+              " (1, 1, 1, NULL, 1, 1000), (2, 1, 3, NULL, 2, 1), (3, 1, NULL, NULL, 101, -1)");
+    db().exec("INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES(1, 1, 2, NULL, 2, 1)");
+    load();
+    editor.deleteClass({0, 0});
+    ASSERT_SAVED(editor.save(db(), model));
+    EXPECT_EQ(classes(), (std::vector<std::string>{"1:2班@1", "2:3班@1"}));
+    const char* named = " LEFT JOIN banbd b ON b.banid=x.BanId ORDER BY x.OptId";
+    EXPECT_EQ(column(std::string("SELECT x.OptId || ':' || ifnull(b.banname, '-') FROM PaiOptJie x") + named),
+              (std::vector<std::string>{"2:3班", "3:-"}));
+    EXPECT_EQ(column(std::string("SELECT x.OptId || ':' || b.banname FROM PaiOptDay x") + named),
+              std::vector<std::string>{"1:2班"});
+}
+
 TEST_F(ClassFixture, MovingAClassInFrontOfAnotherSwapsTheirIdsAndTheLessonsFollow) {
     school.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0);
     school.grade("初一", {"A", "B"});

@@ -166,6 +166,30 @@ TEST_F(SubjectFixture, ANewRowGetsTheNextFreeIdAndItsPositionAfterTheSave) {
     EXPECT_EQ(model.KemuJieshu(1, 1), 10);
 }
 
+// The condition rows name subjects through their relation: a deleted subject's
+// rows go, a moved subject's rows follow it, rows of teachers stay.
+TEST_F(SubjectFixture, ConditionRowsFollowTheirSubjectOrGoWithIt) {
+    school.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"});
+    school.subject("语文", 50).subject("数学", 50).subject("英语", 40).teacher("王");
+    db().exec("INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES"
+              " (1, 1, NULL, NULL, 1, 1000), (2, 2, 2, NULL, 2, 1), (3, 3, NULL, NULL, 101, -1),"
+              " (4, NULL, NULL, 1, 3, 1000)");
+    db().exec("INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES(1, 1, 1, NULL, 2, 1),"
+              " (2, 3, NULL, NULL, 0, -2)");
+    load();
+    editor.deleteSubject(0);       // 语文
+    EXPECT_TRUE(editor.moveRow(1, 0));  // 英语 数学
+    ASSERT_TRUE(save());
+    EXPECT_EQ(column("SELECT kemuid || kemuname FROM kemubd ORDER BY kemuid"),
+              (std::vector<std::string>{"1英语", "2数学"}));
+    const char* named = " LEFT JOIN kemubd k ON k.kemuid=x.KeId ORDER BY x.OptId";
+    EXPECT_EQ(column(std::string("SELECT x.OptId || ':' || ifnull(k.kemuname, '-') || '/' || ifnull(x.BanId, '-')"
+                                 " || '/' || ifnull(x.TeaId, '-') FROM PaiOptJie x") + named),
+              (std::vector<std::string>{"2:数学/2/-", "3:英语/-/-", "4:-/-/1"}));
+    EXPECT_EQ(column(std::string("SELECT x.OptId || ':' || k.kemuname FROM PaiOptDay x") + named),
+              std::vector<std::string>{"2:英语"});
+}
+
 TEST_F(SubjectFixture, ADeletedSubjectTakesItsAssignmentsAndLessonsAlongAndItsIdIsNotReused) {
     school.standardSchool();
     school.lesson(1, 1, 1, 2, 2).lesson(1, 2, 1, 1, 1);

@@ -456,7 +456,7 @@ TEST_F(TeacherFixture, AfterDeletingAndRenumberingEveryRowStaysWithItsTeacher) {
     db().exec("INSERT INTO Z_TeaMD(ZId, TeaId) VALUES(1, 2), (1, 3), (1, 4)");
     db().exec(
         "INSERT INTO PaiOptJie(OptId, KeId, BanId, TeaId, theJie, theNum) VALUES(1, NULL, NULL, 2, 1, 1),"
-        " (2, NULL, NULL, 3, 2, 1), (3, NULL, NULL, 4, 3, 1), (4, 1, 0, 0, 4, 1)");
+        " (2, NULL, NULL, 3, 2, 1), (3, NULL, NULL, 4, 3, 1), (4, 1, NULL, NULL, 4, 1)");
     db().exec("INSERT INTO PaiOptDay(OptId, KeId, BanId, TeaId, theDay, theNum) VALUES(1, NULL, NULL, 2, 1, 1),"
               " (2, NULL, NULL, 4, 2, 1)");
     load();
@@ -485,10 +485,10 @@ TEST_F(TeacherFixture, AfterDeletingAndRenumberingEveryRowStaysWithItsTeacher) {
               std::vector<std::string>{"丁"});
     EXPECT_EQ(byName(std::string("SELECT t.teaname FROM Z_TeaMD x") + named + "x.TeaId ORDER BY t.teaid"),
               (std::vector<std::string>{"丁", "丙"}));
-    // Conditions: those of 乙 are gone, the others follow their teacher; a row
-    // naming no teacher (0) is left alone.
-    EXPECT_EQ(byName("SELECT OptId || ':' || TeaId FROM PaiOptJie ORDER BY OptId"),
-              (std::vector<std::string>{"2:3", "3:1", "4:0"}));
+    // Conditions: those of 乙 are gone, the others follow their teacher (through
+    // the relation); a row naming no teacher is left alone.
+    EXPECT_EQ(byName("SELECT OptId || ':' || ifnull(TeaId, '-') FROM PaiOptJie ORDER BY OptId"),
+              (std::vector<std::string>{"2:3", "3:1", "4:-"}));
     EXPECT_EQ(byName("SELECT OptId || ':' || TeaId FROM PaiOptDay ORDER BY OptId"), std::vector<std::string>{"2:1"});
     // The model follows; the renumbering's helper indexes are gone.
     EXPECT_EQ(model.TeaName[1], "丁");
