@@ -5,6 +5,7 @@
 #include "app/main_window.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/room_dialog.h"
+#include "model/editors/ui/subject_colour_dialog.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
@@ -30,6 +31,11 @@ void installTabs(MainWindow& window) {
     };
     window.setHomeEntry(HomeEntry::Rooms, [&window] {
         model::ui::RoomDialog dialog(window.session(), &window);
+        dialog.exec();
+    });
+    // "多彩课表设置": from the home page until the print dialog opens it.
+    window.setHomeEntry(HomeEntry::Colours, [&window] {
+        model::ui::SubjectColourDialog dialog(window.session(), window.ini(), &window);
         dialog.exec();
     });
     // Step 4 has two views of one working state: the grid (entered by the step) and the list.

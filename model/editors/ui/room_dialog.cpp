@@ -86,8 +86,16 @@ RoomDialog::RoomDialog(session::Session& session, QWidget* parent) : QDialog(par
         session_.prompter().inform("提示", e.what(), Severity::Error);
     }
     fillTable();
-    // A viewer sees the list without an editor opening on it.
-    ui_base::setViewOnly(lvRoom_, !session_.canModify());
+    // A viewer sees the list, without an editor opening on it or a command that
+    // changes it, and a line saying why.
+    if (const Status may = session_.canModify(); !may) {
+        ui_base::setViewOnly(lvRoom_, true);
+        for (QPushButton* b : {btnAdd, btnDel, btnImport, btnSave}) b->setEnabled(false);
+        auto* why = new QLabel(QString::fromStdString(may.message()), this);
+        why->setObjectName("lblReadOnly");
+        why->setStyleSheet("color: #b03030;");
+        layout->insertWidget(layout->count() - 1, why);
+    }
 }
 
 bool RoomDialog::mayChange() { return showIfRefused(session_.prompter(), session_.canModify()); }
