@@ -29,6 +29,7 @@
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/controls.h"
+#include "support/ui/modal.h"
 #include "support/ui/window_driver.h"
 #include "ui_base/ini_settings.h"
 
@@ -95,7 +96,7 @@ private slots:
         const std::string broken = f.home.path("坏.xlsx");
         test::writeFileBytes(broken, "PK\x03\x04 broken");
         bool ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("公共场室"));
@@ -181,7 +182,7 @@ private slots:
         chooseRoom(0, "音乐室");  // 语文, unsaved: room 3
         QCOMPARE(cell(0), QString("音乐室"));
         bool ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             dialog->table()->setCurrentCell(0, 0);
@@ -213,7 +214,7 @@ private slots:
         QVERIFY(f.start(QString::fromStdString(labSchool(f))));
         auto& prompter = f.prompter();
         bool ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("多彩课表设置"));
@@ -250,7 +251,7 @@ private slots:
 
         // Read back; then every colour taken away with coloured timetables on: the warning, and no rows.
         ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(test::child<QCheckBox>(*d, "chkColor")->isChecked());
             QCOMPARE(dialog->titleColour(), int64_t{0xC0C0C0});
@@ -279,7 +280,7 @@ private slots:
         QCOMPARE(f.session().user.type, session::UserType::Viewer);
         const std::string before = column(*f.session().db(), "SELECT count(*) FROM roombd").join(",").toStdString();
         bool ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             for (const char* name : {"btnAddRoom", "btnDelRoom", "btnExcelToRoom", "btnSaveRoom"})
@@ -296,7 +297,7 @@ private slots:
         f.window().homeEntryButton(app::HomeEntry::Rooms)->click();
         QVERIFY(ran);
         ran = false;
-        WindowDriver::onNextDialog([&](QDialog* d) {
+        test::whenModal([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(dialog);
             QVERIFY(!test::child<QPushButton>(*d, "btnOk")->isEnabled());
