@@ -14,6 +14,7 @@
 #include <QTableWidget>
 #include <QTest>
 #include <QUndoStack>
+#include <functional>
 
 #include "model/editors/room_editor.h"
 #include "model/editors/subject_colours.h"
@@ -72,6 +73,18 @@ QStringList subjectRoomsOf(session::Session& s) {
     return column(*s.db(), "SELECT kemuname || ':' || roomid FROM kemubd ORDER BY kemuid");
 }
 
+// Runs `action` on the next modal dialog; a check that failed inside leaves the
+// dialog open, so it is closed afterwards whatever happened.
+void inDialog(std::function<void(QDialog*)> action) {
+    test::whenModal([action](QDialog* d) {
+        // Typing needs the dialog to be the active window.
+        d->activateWindow();
+        QTest::qWaitForWindowActive(d);
+        action(d);
+        if (d->isVisible()) d->reject();
+    });
+}
+
 void setCell(QTableWidget* table, int row, int column, const QString& text) { table->item(row, column)->setText(text); }
 
 }  // namespace
@@ -96,7 +109,7 @@ private slots:
         const std::string broken = f.home.path("坏.xlsx");
         test::writeFileBytes(broken, "PK\x03\x04 broken");
         bool ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("公共场室"));
@@ -112,6 +125,7 @@ private slots:
             QVERIFY(name);
             name->insert("琴房");  // typed through an input method: QTest types ASCII only
             QTest::keyClick(name, Qt::Key_Return);
+            QCoreApplication::processEvents();  // the view commits an edit on its next turn
             QCOMPARE(dialog->editor().row(3).name, std::string("琴房"));
             setCell(table, 3, 1, "0");
             test::click(*dialog, "btnSaveRoom");
@@ -182,7 +196,7 @@ private slots:
         chooseRoom(0, "音乐室");  // 语文, unsaved: room 3
         QCOMPARE(cell(0), QString("音乐室"));
         bool ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             dialog->table()->setCurrentCell(0, 0);
@@ -214,7 +228,7 @@ private slots:
         QVERIFY(f.start(QString::fromStdString(labSchool(f))));
         auto& prompter = f.prompter();
         bool ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(dialog);
             QCOMPARE(dialog->windowTitle(), QString("多彩课表设置"));
@@ -251,7 +265,7 @@ private slots:
 
         // Read back; then every colour taken away with coloured timetables on: the warning, and no rows.
         ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(test::child<QCheckBox>(*d, "chkColor")->isChecked());
             QCOMPARE(dialog->titleColour(), int64_t{0xC0C0C0});
@@ -280,7 +294,7 @@ private slots:
         QCOMPARE(f.session().user.type, session::UserType::Viewer);
         const std::string before = column(*f.session().db(), "SELECT count(*) FROM roombd").join(",").toStdString();
         bool ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<RoomDialog*>(d);
             QVERIFY(dialog);
             for (const char* name : {"btnAddRoom", "btnDelRoom", "btnExcelToRoom", "btnSaveRoom"})
@@ -297,7 +311,7 @@ private slots:
         f.window().homeEntryButton(app::HomeEntry::Rooms)->click();
         QVERIFY(ran);
         ran = false;
-        test::whenModal([&](QDialog* d) {
+        inDialog([&](QDialog* d) {
             auto* dialog = qobject_cast<SubjectColourDialog*>(d);
             QVERIFY(dialog);
             QVERIFY(!test::child<QPushButton>(*d, "btnOk")->isEnabled());
