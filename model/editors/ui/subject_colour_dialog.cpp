@@ -1,5 +1,6 @@
 #include "model/editors/ui/subject_colour_dialog.h"
 
+#include <QApplication>
 #include <QCheckBox>
 #include <QColorDialog>
 #include <QDialogButtonBox>
@@ -10,6 +11,8 @@
 #include <QPainter>
 #include <QPixmap>
 #include <QPushButton>
+#include <QStyle>
+#include <QStyledItemDelegate>
 #include <QTableWidget>
 #include <QVBoxLayout>
 
@@ -37,6 +40,27 @@ QIcon swatch(int64_t bgr) {
     if (bgr <= 0) painter.drawLine(0, 15, 15, 0);
     return QIcon(pixmap);
 }
+
+// The colour cell: the colour fills the cell inside a small margin, also when
+// the row is selected (a background alone would disappear under the selection).
+class ColourCellDelegate : public QStyledItemDelegate {
+public:
+    using QStyledItemDelegate::QStyledItemDelegate;
+    void paint(QPainter* painter, const QStyleOptionViewItem& option, const QModelIndex& index) const override {
+        const QVariant colour = index.data(Qt::BackgroundRole);
+        if (!colour.isValid()) {
+            QStyledItemDelegate::paint(painter, option, index);
+            return;
+        }
+        // The selection as the view draws it, then the colour over it.
+        QStyleOptionViewItem plain(option);
+        initStyleOption(&plain, index);
+        plain.backgroundBrush = QBrush();
+        const QWidget* view = option.widget;
+        (view ? view->style() : QApplication::style())->drawPrimitive(QStyle::PE_PanelItemViewItem, &plain, painter, view);
+        painter->fillRect(option.rect.adjusted(4, 4, -4, -4), colour.value<QBrush>());
+    }
+};
 
 }  // namespace
 
@@ -77,6 +101,7 @@ SubjectColourDialog::SubjectColourDialog(session::Session& session, ui_base::Ini
     sgKemuColor_->setHorizontalHeaderLabels({"科目", "颜色"});
     sgKemuColor_->horizontalHeader()->setSectionResizeMode(0, QHeaderView::Stretch);
     sgKemuColor_->setColumnWidth(1, 140);
+    sgKemuColor_->setItemDelegateForColumn(1, new ColourCellDelegate(sgKemuColor_));
     sgKemuColor_->verticalHeader()->hide();
     sgKemuColor_->setEditTriggers(QAbstractItemView::NoEditTriggers);
     sgKemuColor_->setSelectionBehavior(QAbstractItemView::SelectRows);
