@@ -79,7 +79,7 @@ void inDialog(std::function<void(QDialog*)> action) {
     test::whenModal([action](QDialog* d) {
         // Typing needs the dialog to be the active window.
         d->activateWindow();
-        QTest::qWaitForWindowActive(d);
+        if (!QTest::qWaitForWindowActive(d)) qWarning("the dialog did not become active");
         action(d);
         if (d->isVisible()) d->reject();
     });
