@@ -5,6 +5,8 @@
 #include "app/main_window.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
+#include "model/editors/ui/room_dialog.h"
+#include "model/editors/ui/subject_colour_dialog.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
@@ -21,6 +23,22 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::KeJie, week, week);
     auto* subjects = new model::ui::SubjectTab(window.session());
     window.setEditorTab(ui_base::TabId::Kemu, subjects, subjects);
+    // "公共场室": from the home page, and from the subject grid's room chooser,
+    // which takes the new room ids along.
+    subjects->roomEditorLauncher = [&window]() -> std::optional<model::RoomRenumbering> {
+        model::ui::RoomDialog dialog(window.session(), &window);
+        dialog.exec();
+        return dialog.renumbering();
+    };
+    window.setHomeEntry(HomeEntry::Rooms, [&window] {
+        model::ui::RoomDialog dialog(window.session(), &window);
+        dialog.exec();
+    });
+    // "多彩课表设置": from the home page until the print dialog opens it.
+    window.setHomeEntry(HomeEntry::Colours, [&window] {
+        model::ui::SubjectColourDialog dialog(window.session(), window.ini(), &window);
+        dialog.exec();
+    });
     // Step 4 has two views of one working state: the grid (entered by the step) and the list.
     auto teachers = std::make_shared<model::ui::TeacherWork>(window.session(), window.ini());
     teachers->showView = [&window](ui_base::TabId id) { window.switchTab(id); };

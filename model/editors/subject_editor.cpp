@@ -186,7 +186,7 @@ void SubjectEditor::takeRows(store::Database& db) {
     loadedCount_ = m.KemuOldNum;
     classSlots_ = static_cast<std::size_t>(m.MaxBanID) + 1;
     rows_.clear();
-    reloadRooms(db);
+    readRooms(db);
     auto st = db.prepare("SELECT kemuid FROM kemubd WHERE kemuid BETWEEN 1 AND ?1 ORDER BY kemuid");
     st.bind(1, kMaxSubjectId);
     while (st.next()) {
@@ -215,14 +215,33 @@ void SubjectEditor::takeRows(store::Database& db) {
     assert(invariantsHold());
 }
 
-void SubjectEditor::reloadRooms(store::Database& db) {
+void SubjectEditor::readRooms(store::Database& db) {
     rooms_.clear();
     auto st = db.prepare("SELECT roomid, roomname FROM roombd ORDER BY roomid");
     while (st.next()) rooms_.emplace_back(static_cast<int>(st.integer(0)), st.text(1));
+}
+
+void SubjectEditor::reloadRooms(store::Database& db, const RoomRenumbering& renumbering) {
+    // The ids first: a row's room is the room it named before the save, wherever
+    // that now stands. Then the list; an id it lacks is no room.
+    for (auto& row : rows_)
+        if (row.roomId > 0) row.roomId = renumbering.newIdOf(row.roomId);
+    for (auto& action : recording_) renumberRooms(action, renumbering);
+    readRooms(db);
     for (auto& row : rows_)
         if (std::none_of(rooms_.begin(), rooms_.end(), [&](const auto& r) { return r.first == row.roomId; }))
             row.roomId = 0;
     if (!rows_.empty()) changes_.publish(EditorChange::values(-1, 0, rowCount() - 1, RoomLimitField));
+}
+
+void SubjectEditor::renumberRooms(Action& action, const RoomRenumbering& renumbering) {
+    for (auto* rows : {&action.before, &action.after})
+        for (auto& row : *rows)
+            if (row.roomId > 0) row.roomId = renumbering.newIdOf(row.roomId);
+}
+
+void SubjectEditor::renumberRooms(Edit& edit, const RoomRenumbering& renumbering) {
+    for (auto& action : edit.actions_) renumberRooms(action, renumbering);
 }
 
 // ---- steps ---------------------------------------------------------------------------

@@ -31,6 +31,7 @@
 #include "common/change_notifier.h"
 #include "model/editors/editor_change.h"
 #include "model/editors/editor_save.h"
+#include "model/editors/room_editor.h"
 #include "model/grid.h"
 
 namespace karvela {
@@ -120,9 +121,14 @@ public:
     // capacities and week names of `model` until the next load. Throws
     // store::DatabaseError (the rows are then empty).
     void load(store::Database& db, SchoolModel& model);
-    // Re-reads the room list (after the room editor saved); rows whose room is gone
-    // lose it. Not a step: it follows the file, which undo cannot take back.
-    void reloadRooms(store::Database& db);
+    // Re-reads the room list after the room editor saved: every row's room first
+    // follows `renumbering` (old id -> new id; a deleted room is none), so unsaved
+    // rows keep the room they named, then rows whose room is gone lose it. Not a
+    // step: it follows the file, which undo cannot take back.
+    void reloadRooms(store::Database& db, const RoomRenumbering& renumbering);
+    // The same renumbering for a recorded step still on an undo stack, so that
+    // undoing or redoing it after the room save names the same rooms.
+    static void renumberRooms(Edit& edit, const RoomRenumbering& renumbering);
 
     // What the commands since the last call changed, as one step (empty when nothing).
     Edit takeEdit();
@@ -223,6 +229,8 @@ private:
     void setShortNames(const std::vector<std::string>& names);
     bool invariantsHold() const;
     void takeRows(store::Database& db);
+    void readRooms(store::Database& db);
+    static void renumberRooms(Action& action, const RoomRenumbering& renumbering);
     std::vector<int> classTotals() const;
     bool anyOverCapacity() const;
     std::optional<std::string> check();

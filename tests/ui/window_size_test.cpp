@@ -186,6 +186,35 @@ private slots:
         QVERIFY2(cut.isEmpty(), qPrintable("cut off: " + cut.join(", ")));
         w.btnCancelClick();
     }
+
+    // The windows of the home page's further entries, opened with their buttons.
+    void theHomeEntryWindowsFit_data() {
+        QTest::addColumn<int>("entry");
+        QTest::newRow("公共场室") << int(app::HomeEntry::Rooms);
+        QTest::newRow("多彩课表设置") << int(app::HomeEntry::Colours);
+    }
+
+    void theHomeEntryWindowsFit() {
+        QFETCH(int, entry);
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(openSchool(f))));
+        auto& w = f.window();
+        w.resize(kRoom);
+        w.show();
+        QSize shown, minimum;
+        QStringList cut;
+        test::whenModal([&](QDialog* d) {
+            shown = d->size();
+            minimum = d->minimumSizeHint();
+            cut = buttonsCut(*d);
+            d->reject();
+        });
+        w.homeEntryButton(app::HomeEntry(entry))->click();
+        QVERIFY(QTest::qWaitFor([&] { return shown.isValid(); }));
+        QVERIFY2(fits(shown), qPrintable(describe("the window", shown)));
+        QVERIFY2(fits(minimum), qPrintable(describe("the window", minimum)));
+        QVERIFY2(cut.isEmpty(), qPrintable("cut off: " + cut.join(", ")));
+    }
 };
 
 QTEST_MAIN(WindowSizeTest)

@@ -26,6 +26,10 @@ public:
     }
     void undo() override { editor_.undo(edit_); }
 
+    // The recorded step, for the rare change that must follow it on the stack
+    // (the subject rows' room ids after a room save).
+    typename Editor::Edit& edit() { return edit_; }
+
 private:
     Editor& editor_;
     typename Editor::Edit edit_;

@@ -359,9 +359,15 @@ void SubjectTab::openPreferences(int row) {
 }
 
 void SubjectTab::openRoomEditor() {
-    if (!roomEditorLauncher || !roomEditorLauncher()) return;
+    if (!roomEditorLauncher) return;
+    const std::optional<RoomRenumbering> renumbering = roomEditorLauncher();
+    if (!renumbering) return;
+    // The steps on the undo stack name rooms by id too.
+    for (int i = 0; i < undoStack_->count(); ++i)
+        if (auto* step = dynamic_cast<EditorCommand<SubjectEditor>*>(const_cast<QUndoCommand*>(undoStack_->command(i))))
+            SubjectEditor::renumberRooms(step->edit(), *renumbering);
     try {
-        editor_.reloadRooms(*session_.db());
+        editor_.reloadRooms(*session_.db(), *renumbering);
     } catch (const std::exception& e) {
         session_.prompter().inform("提示", e.what(), Severity::Error);
     }

@@ -9,6 +9,7 @@
 
 #include <QWidget>
 #include <functional>
+#include <optional>
 
 #include "ui_base/editor_tab.h"
 #include "model/editors/subject_editor.h"
@@ -48,8 +49,10 @@ public:
 
     // Opens the placement preference window for a row; true when it changed levels.
     std::function<bool(SubjectEditor&, int row)> preferenceLauncher;
-    // Opens the room editor; true when rooms were saved (the tab re-reads them).
-    std::function<bool()> roomEditorLauncher;
+    // Opens the room editor; when rooms were saved, what the save did to the
+    // room ids (old -> new), which the tab's unsaved rows and undo steps follow
+    // before it re-reads the rooms; nullopt when nothing was saved.
+    std::function<std::optional<RoomRenumbering>()> roomEditorLauncher;
 
     // The commands, as the buttons and header menus run them.
     void addSubject();
