@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "engine/ui/pai_tab.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
@@ -27,6 +28,9 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
     auto* teacherList = new model::ui::TeacherListTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea, teacherList, teacherList);
+    // Step 5; its report's "打开课程表(&O)" waits for the timetable tab (openTimetable).
+    auto* scheduling = new engine::ui::PaiTab(window.session(), window.ini());
+    window.setEditorTab(ui_base::TabId::Pai, scheduling, scheduling);
 }
 
 }  // namespace karvela::app

@@ -18,6 +18,7 @@
 #include "app/history_window.h"
 #include "app/login_window.h"
 #include "app/new_user_dialog.h"
+#include "engine/ui/frm_paiend.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
@@ -136,6 +137,7 @@ private slots:
             {"新建用户", [&] { return new app::FrmNewUser(session); }},
             {"修改密码", [&] { return new app::FrmChangePass(session); }},
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
+            {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QDialog> dialog(make());
