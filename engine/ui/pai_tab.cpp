@@ -82,23 +82,36 @@ void PaiTab::buildUi() {
     lblPaikeAi_ = new QLabel(pnlTop_);
     lblPaikeAi_->setObjectName("lblPaikeAi");
     lblPaikeAi_->setCursor(Qt::PointingHandCursor);
-    lblPaikeAi_->setStyleSheet("color: #2a5599; text-decoration: underline;");
+    lblPaikeAi_->setStyleSheet("QLabel { color: #2a5599; text-decoration: underline; }"
+                               "QLabel:disabled { color: #a0a8b4; }");
     lblPaikeAi_->installEventFilter(this);
     top->addWidget(imgSetPai_);
     top->addWidget(lblPaikeAi_);
     top->addSpacing(16);
     top->addWidget(new QLabel("自动排课强度", pnlTop_));
+    // The track bar with its marks under the four positions.
+    auto* strength = new QGridLayout;
+    strength->setVerticalSpacing(0);
+    strength->setHorizontalSpacing(0);
     trackBar_ = new QSlider(Qt::Horizontal, pnlTop_);
     trackBar_->setObjectName("TrackBar_SetPai");
     trackBar_->setRange(0, 3);
     trackBar_->setPageStep(1);
     trackBar_->setTickPosition(QSlider::TicksBelow);
     trackBar_->setTickInterval(1);
-    trackBar_->setFixedWidth(120);
-    top->addWidget(trackBar_);
-    auto* marks = new QLabel("1   2(默认)   3   4", pnlTop_);
-    marks->setStyleSheet("color: #5a6b82;");
-    top->addWidget(marks);
+    strength->addWidget(trackBar_, 0, 0, 1, 4);
+    const char* marks[4] = {"1", "2(默认)", "3", "4"};
+    for (int i = 0; i < 4; ++i) {
+        auto* mark = new QLabel(marks[i], pnlTop_);
+        mark->setStyleSheet("color: #5a6b82;");
+        mark->setAlignment(i == 0 ? Qt::AlignLeft : i == 3 ? Qt::AlignRight : Qt::AlignHCenter);
+        strength->addWidget(mark, 1, i);
+    }
+    auto* strengthBox = new QWidget(pnlTop_);
+    strengthBox->setLayout(strength);
+    strengthBox->setFixedWidth(220);
+    strength->setContentsMargins(0, 0, 0, 0);
+    top->addWidget(strengthBox);
     top->addStretch(1);
     outer->addWidget(pnlTop_);
 
