@@ -438,6 +438,12 @@ void PaiTab::takeProgress(int generation) {
 void PaiTab::runEnded(int generation) {
     if (!job_ || generation != generation_) return;
     job_->wait();
+    if (!session_.isOpen()) {
+        // The file went away under the run: nothing to store it in.
+        job_.reset();
+        backToIdle();
+        return;
+    }
     // 13.-15. Store the result, or say why nothing was stored; the time taken.
     const JobOutcome outcome = job_->finish(*session_.db());
     job_.reset();

@@ -129,6 +129,30 @@ TEST(SchedulingJob, ACancelStoresNothingWheneverItComes) {
     }
 }
 
+// A store the database refuses: the report carries the database's message and
+// the timetable stored before stays as it was.
+TEST(SchedulingJob, AFailedStoreKeepsTheOldTimetableAndReportsWhy) {
+    test::TempHome home;
+    auto school = test::openSchool(smallSample(home, "s.kvx"));
+    auto first = SchedulingJob::prepare(*school.db, school.model, quickSettings(1));
+    ASSERT_TRUE(first);
+    (*first)->runHere();
+    ASSERT_TRUE((*first)->finish(*school.db).stored);
+    school.db->exec("CREATE TRIGGER full BEFORE INSERT ON kechenbd BEGIN SELECT RAISE(ABORT, '磁盘已满'); END");
+    const std::string before = test::dumpTables(*school.db);
+
+    auto second = SchedulingJob::prepare(*school.db, school.model, quickSettings(2));
+    ASSERT_TRUE(second);
+    (*second)->runHere();
+    const auto out = (*second)->finish(*school.db);
+    EXPECT_FALSE(out.stored);
+    EXPECT_NE(out.failure.find("磁盘已满"), std::string::npos) << out.failure;
+    ASSERT_EQ(out.lines.size(), 2u);
+    EXPECT_EQ(out.lines[0], out.failure);
+    EXPECT_EQ(out.lines[1].rfind("用时：", 0), 0u);
+    EXPECT_EQ(test::dumpTables(*school.db), before);
+}
+
 TEST(SchedulingJob, DroppingARunningJobWaitsForItsWorker) {
     test::TempHome home;
     auto school = test::openSchool(smallSample(home, "s.kvx"));
