@@ -55,6 +55,7 @@ void DataCommands::fileChanged() {
 }
 
 void DataCommands::manageData() {
+    window_.stopBackgroundWork();
     FrmLogin dialog(FrmLogin::Mode::DataManage, context_, &window_);
     const bool accepted = dialog.exec() == QDialog::Accepted;
     if (dialog.mustExit()) return forceExit();
@@ -78,6 +79,8 @@ void DataCommands::openDataFile() {
     if (!showIfRefused(context_.session().prompter(), chosen.status())) return;
     const std::string& path = *chosen;
     if (store::sameFile(path, context_.session().currentFile())) return;
+    // A scheduling run still under way ends first, storing nothing.
+    window_.stopBackgroundWork();
     // A file that does not open leaves the user with the one that was open, as
     // the data-management window does.
     switch (files.open(path, session::OnFailure::ReturnToPrevious)) {

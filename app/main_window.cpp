@@ -410,6 +410,11 @@ void MainWindow::refreshHome() {
     applyHomeView();
 }
 
+void MainWindow::stopBackgroundWork() {
+    for (ui_base::EditorTab* logic : logic_)
+        if (logic) logic->stopWork();
+}
+
 void MainWindow::applyHomeView() {
     const auto view = session_.homeView();
     for (int s = 1; s <= 6; ++s) {
@@ -571,6 +576,8 @@ void MainWindow::closeEvent(QCloseEvent* event) {
         ui_base::SaveIni(ini_);
     }
     closingInProgress_ = false;
+    // A scheduling run still under way ends first, storing nothing.
+    stopBackgroundWork();
     // FormClose: let the data file go and sign it.
     session_.closeDataFile();
     event->accept();

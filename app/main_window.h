@@ -88,6 +88,9 @@ public:
     void dataFileOpened();
     // Re-reads the home-page state (LoadMain) and shows it.
     void refreshHome();
+    // Ends the work every tab runs in the background and waits for it (before
+    // the window closes or another data file opens).
+    void stopBackgroundWork();
 
     // The help page of the visible tab ("index", "1" ... "6", "22").
     QString helpPage() const;

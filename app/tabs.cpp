@@ -3,6 +3,7 @@
 #include <memory>
 
 #include "app/main_window.h"
+#include "engine/ui/pai_tab.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/room_dialog.h"
@@ -51,6 +52,9 @@ void installTabs(MainWindow& window) {
         model::ui::HebanDialog dialog(window.session(), &window);
         dialog.exec();
     });
+    // Step 5; its report's "打开课程表(&O)" waits for the timetable tab (openTimetable).
+    auto* scheduling = new engine::ui::PaiTab(window.session(), window.ini());
+    window.setEditorTab(ui_base::TabId::Pai, scheduling, scheduling);
 }
 
 }  // namespace karvela::app

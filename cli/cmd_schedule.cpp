@@ -5,7 +5,6 @@
 
 #include <algorithm>
 #include <atomic>
-#include <chrono>
 #include <cstdio>
 #include <sstream>
 #include <string>
@@ -16,9 +15,7 @@
 #include "engine/parallel_run.h"
 #include "engine/problem.h"
 #include "engine/run_options.h"
-#include "engine/save_pai.h"
-#include "engine/schedule_run.h"
-#include "model/school_loader.h"
+#include "engine/scheduling_job.h"
 #include "session/session.h"
 #include "store/database.h"
 #include "store/file_ops.h"
@@ -131,8 +128,6 @@ int runSchedule(const Args& args) {
         return kExitBadInput;
     }
     store::Database& db = *session.db();
-    model::SchoolModel& model = session.model();
-    const auto started = std::chrono::steady_clock::now();
     // Every class named must exist: an unknown id is refused before anything runs.
     try {
         for (int id : classes)
@@ -146,26 +141,30 @@ int runSchedule(const Args& args) {
         std::fprintf(stderr, "%s\n", e.what());
         return kExitBadInput;
     }
-    Result<engine::Problem> problem = refuse("");
     try {
-        model::actLoadTeaDataExecute(db, model);
         engine::readPaiOpt(db, options);
-        problem = engine::assembleProblem(db, model, classes);
     } catch (const std::exception& e) {
-        problem = refuse(e.what());
+        session.closeDataFile();
+        std::fprintf(stderr, "%s\n", e.what());
+        return kExitFailed;
     }
-    if (!problem) {
-        std::fprintf(stderr, "%s\n", problem.message().c_str());
+    engine::JobSettings settings;
+    settings.options = options;
+    settings.classes = classes;
+    settings.seed = seed;
+    settings.stopTime = stopTime;
+    settings.threads = threads;
+    settings.selfCheck = args.has("--self-check");
+    auto prepared = engine::SchedulingJob::prepare(db, session.model(), std::move(settings));
+    if (!prepared) {
+        std::fprintf(stderr, "%s\n", prepared.message().c_str());
         session.closeDataFile();
         return kExitFailed;
     }
-
-    engine::ParallelRun run(*problem, options, seed, threads);
-    run.setCancelFlag(&gCancel);
-    run.setStopTime(stopTime);
-    run.setSelfCheck(args.has("--self-check"));
+    engine::SchedulingJob& job = **prepared;
+    job.setCancelFlag(&gCancel);
     std::string lastLabel;
-    run.setProgress([&](int percent, const std::string& label) {
+    job.setProgress([&](int percent, const std::string& label) {
         if (progressJson || label == lastLabel) return;
         lastLabel = label;
         // Some labels carry their percentage already ("5%   正在预算…").
@@ -176,7 +175,7 @@ int runSchedule(const Args& args) {
             std::fprintf(stderr, "%s %s\n", number.c_str(), label.c_str());
     });
     if (progressJson)
-        run.setImprovementListener([](const engine::Improvement& i) {
+        job.setImprovementListener([](const engine::Improvement& i) {
             JsonObject line;
             line.add("elapsed_ms", i.elapsedMs)
                 .add("placed", static_cast<double>(i.placed) / 10.0)
@@ -185,42 +184,28 @@ int runSchedule(const Args& args) {
             std::fprintf(stderr, "%s\n", line.str().c_str());
         });
 
-    engine::ParallelRunResult runs = run.run();
-    engine::RunResult& result = runs.best;
-    if (gCancel.load() && result.end == engine::RunEnd::Completed) result.end = engine::RunEnd::Cancelled;
-
-    std::vector<std::string> report;
-    int status = kExitOk;
-    if (result.end == engine::RunEnd::Completed) {
-        auto saved = engine::SavePai(db, *problem, result.state, &options);
-        if (saved) {
-            report = *saved;
-        } else {
-            report = {saved.message()};
-            status = kExitFailed;
-        }
-    } else {
-        report = engine::cancelledReportLines(result.end == engine::RunEnd::Conflict);
-        status = kExitFailed;
-    }
-    const int64_t elapsed =
-        std::chrono::duration_cast<std::chrono::milliseconds>(std::chrono::steady_clock::now() - started).count();
-    report.push_back(engine::elapsedLine(elapsed));
+    job.runHere();
+    const engine::JobOutcome outcome = job.finish(db);
+    const engine::ParallelRunResult& runs = job.runs();
+    const engine::RunResult& result = runs.best;
+    const std::vector<std::string>& report = outcome.lines;
+    const int status = outcome.stored ? kExitOk : kExitFailed;
     session.closeDataFile();
 
     FILE* text = json ? stderr : stdout;
     for (const auto& line : report) std::fprintf(text, "%s\n", line.c_str());
+    int exitCode = status;
     if (!result.selfCheckFailure.empty()) {
         std::fprintf(stderr, "self-check: %s\n", result.selfCheckFailure.c_str());
-        status = kExitFailed;
+        exitCode = kExitFailed;
     }
     if (json) {
         JsonObject out;
         out.add("seed", static_cast<int64_t>(seed))
             .add("threads", runs.threads)
             .add("winning_seed", static_cast<int64_t>(result.seed))
-            .add("end", result.end == engine::RunEnd::Completed   ? "completed"
-                        : result.end == engine::RunEnd::Cancelled ? "cancelled"
+            .add("end", outcome.end == engine::RunEnd::Completed   ? "completed"
+                        : outcome.end == engine::RunEnd::Cancelled ? "cancelled"
                                                                   : "conflict")
             .add("total", static_cast<double>(result.runNeedTotal) / 10.0)
             .add("placed", static_cast<double>(result.runPlacedTotal) / 10.0)
@@ -237,7 +222,7 @@ int runSchedule(const Args& args) {
         out.add("total_ms", result.totalMs).add("moves", result.moves).add("accepted", result.accepted);
         std::printf("%s\n", out.str().c_str());
     }
-    return status;
+    return exitCode;
 }
 
 CommandRegistration scheduleCommand(

@@ -16,6 +16,9 @@ public:
     virtual bool save() = 0;
     // Called when the window returns to the home page: close auxiliary windows.
     virtual void leave() {}
+    // Called before the window closes or another data file opens: ends any work
+    // the tab runs in the background and waits for it, storing nothing.
+    virtual void stopWork() {}
     // Called before enter(): true shows the data for viewing only (a viewer, a
     // file that may not be written), with nothing in the tab that changes them;
     // false gives the editing back. The window itself disables "保存".

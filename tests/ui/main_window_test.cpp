@@ -195,7 +195,6 @@ private slots:
     void aStepWithoutItsTabSaysSo_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("tab");
-        QTest::newRow("5.自动排课") << 5 << int(karvela::ui_base::TabId::Pai);
         QTest::newRow("6.课程表") << 6 << int(karvela::ui_base::TabId::Kb);
     }
     void aStepWithoutItsTabSaysSo() {

@@ -18,6 +18,7 @@
 #include "app/history_window.h"
 #include "app/login_window.h"
 #include "app/new_user_dialog.h"
+#include "engine/ui/frm_paiend.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "support/school_builder.h"
@@ -138,6 +139,7 @@ private slots:
             {"修改密码", [&] { return new app::FrmChangePass(session); }},
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
             {"合班课", [&] { return new model::ui::HebanDialog(session); }},
+            {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QDialog> dialog(make());
