@@ -1,9 +1,11 @@
 #include "app/tabs.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/main_window.h"
 #include "model/editors/ui/class_tab.h"
+#include "model/editors/ui/groups_dialog.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
@@ -27,6 +29,14 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
     auto* teacherList = new model::ui::TeacherListTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea, teacherList, teacherList);
+
+    // The groups of teachers and of subjects: one window, both kinds.
+    for (auto [entry, kind] : {std::pair{HomeEntry::TeacherGroups, model::GroupKind::Teacher},
+                               std::pair{HomeEntry::SubjectGroups, model::GroupKind::Subject}})
+        window.setHomeEntry(entry, [&window, kind] {
+            model::ui::GroupsDialog groups(window.session(), kind, &window);
+            groups.exec();
+        });
 }
 
 }  // namespace karvela::app

@@ -59,13 +59,22 @@ bool GroupNameList::rename(int row, std::string name) {
     return true;
 }
 
+namespace {
+// Nothing but spaces (also the full-width one) and line breaks.
+bool isBlank(std::string_view name) {
+    for (const std::string& c : utf8Chars(name))
+        if (c != " " && c != "\t" && c != "\r" && c != "\n" && c != "\u3000") return false;
+    return true;
+}
+}  // namespace
+
 Status checkGroupNames(const std::vector<GroupNameRow>& rows) {
     for (std::size_t i = 0; i < rows.size(); ++i) {
         const std::string row = std::to_string(i + 1);
         if (utf8Length(rows[i].name) > static_cast<std::size_t>(kMaxGroupNameLength))
             return refuse("第" + row + "组名称太长，显示错误，请改正");
         // A name of spaces only shows nothing in the lists: taken as not filled.
-        if (trim(rows[i].name).empty()) return refuse("第" + row + "组名称未填");
+        if (isBlank(rows[i].name)) return refuse("第" + row + "组名称未填");
     }
     return Status::ok();
 }

@@ -19,6 +19,7 @@
 #include "app/login_window.h"
 #include "app/new_user_dialog.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
+#include "model/editors/ui/groups_dialog.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
@@ -127,6 +128,7 @@ private slots:
         auto& data = *f.app->data;
         auto& session = f.session();
         const QString path = QString::fromStdString(file);
+        model::GroupEditor groupEditor(*session.db(), model::GroupKind::Subject);
         const std::vector<std::pair<const char*, std::function<QDialog*()>>> windows = {
             {"登录", [&] { return new app::FrmLogin(app::FrmLogin::Mode::Start, data); }},
             {"管理数据", [&] { return new app::FrmLogin(app::FrmLogin::Mode::DataManage, data); }},
@@ -136,6 +138,8 @@ private slots:
             {"新建用户", [&] { return new app::FrmNewUser(session); }},
             {"修改密码", [&] { return new app::FrmChangePass(session); }},
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
+            {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
+            {"组名称", [&] { return new model::ui::GroupNamesDialog(groupEditor, session.prompter()); }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QDialog> dialog(make());

@@ -175,6 +175,16 @@ TEST_P(GroupFixture, ExportThenImportThroughARealFileKeepsEveryGroup) {
         fillGroupWorkbook(book, GetParam(), groupExportRows(db(), GetParam()));
         ASSERT_TRUE(book.saveAs(file));
     }
+    // The groups are wiped and read back from the file.
+    ASSERT_TRUE(editor.saveNames({}));
+    ASSERT_TRUE(byName().empty());
+    auto report = importGroupsFromFile(db(), GetParam(), file);
+    ASSERT_TRUE(report) << report.message();
+    EXPECT_EQ(byName(), before);
+    EXPECT_EQ(report->groups, 4);
+    EXPECT_EQ(report->memberships, 5);
+    EXPECT_EQ(report->text(GetParam()), "导入完成");
+
     // What an independent reader finds: the headers and one row per member.
     const auto facts = test::readSpreadsheetFacts(file);
     KARVELA_REQUIRE_FACTS(facts);
@@ -186,16 +196,6 @@ TEST_P(GroupFixture, ExportThenImportThroughARealFileKeepsEveryGroup) {
     EXPECT_TRUE(facts.has("S0!C2 value s " + nameOf(1)));
     EXPECT_TRUE(facts.has("S0!A7 value s 空组"));
     EXPECT_FALSE(facts.has("S0!A8 value s 空组"));
-
-    // The groups are wiped and read back from the file.
-    ASSERT_TRUE(editor.saveNames({}));
-    ASSERT_TRUE(byName().empty());
-    auto report = importGroupsFromFile(db(), GetParam(), file);
-    ASSERT_TRUE(report) << report.message();
-    EXPECT_EQ(byName(), before);
-    EXPECT_EQ(report->groups, 4);
-    EXPECT_EQ(report->memberships, 5);
-    EXPECT_EQ(report->text(GetParam()), "导入完成");
 }
 
 TEST_P(GroupFixture, AnExportedListEditedByHandImportsWithItsAdditions) {
