@@ -128,7 +128,8 @@ private slots:
         auto& data = *f.app->data;
         auto& session = f.session();
         const QString path = QString::fromStdString(file);
-        model::GroupEditor groupEditor(*session.db(), model::GroupKind::Subject);
+        // Made when its window is: an earlier window lets the file go and connects again.
+        std::unique_ptr<model::GroupEditor> groupEditor;
         const std::vector<std::pair<const char*, std::function<QDialog*()>>> windows = {
             {"登录", [&] { return new app::FrmLogin(app::FrmLogin::Mode::Start, data); }},
             {"管理数据", [&] { return new app::FrmLogin(app::FrmLogin::Mode::DataManage, data); }},
@@ -139,7 +140,11 @@ private slots:
             {"修改密码", [&] { return new app::FrmChangePass(session); }},
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
             {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
-            {"组名称", [&] { return new model::ui::GroupNamesDialog(groupEditor, session.prompter()); }},
+            {"组名称",
+             [&] {
+                 groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);
+                 return new model::ui::GroupNamesDialog(*groupEditor, session.prompter());
+             }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QDialog> dialog(make());
