@@ -1,6 +1,7 @@
 #include "app/tabs.h"
 
 #include <memory>
+#include <utility>
 
 #include "app/main_window.h"
 #include "engine/ui/pai_tab.h"
@@ -8,6 +9,7 @@
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/room_dialog.h"
 #include "model/editors/ui/subject_colour_dialog.h"
+#include "model/editors/ui/groups_dialog.h"
 #include "model/editors/ui/subject_tab.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
@@ -55,6 +57,13 @@ void installTabs(MainWindow& window) {
     // Step 5; its report's "打开课程表(&O)" waits for the timetable tab (openTimetable).
     auto* scheduling = new engine::ui::PaiTab(window.session(), window.ini());
     window.setEditorTab(ui_base::TabId::Pai, scheduling, scheduling);
+    // The groups of teachers and of subjects: one window, both kinds.
+    for (auto [entry, kind] : {std::pair{HomeEntry::TeacherGroups, model::GroupKind::Teacher},
+                               std::pair{HomeEntry::SubjectGroups, model::GroupKind::Subject}})
+        window.setHomeEntry(entry, [&window, kind] {
+            model::ui::GroupsDialog groups(window.session(), kind, &window);
+            groups.exec();
+        });
 }
 
 }  // namespace karvela::app

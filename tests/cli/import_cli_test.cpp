@@ -97,10 +97,11 @@ TEST_F(ImportRoomsCli, RefusalsWriteNothing) {
     // An unreadable sheet, and a sheet that is not there.
     const std::string broken = home.path("坏.xlsx");
     test::writeFileBytes(broken, "PK\x03\x04 broken");
-    for (const std::string& path : {broken, home.path("没有.xlsx")}) {
+    for (const auto& [path, says] : std::vector<std::pair<std::string, std::string>>{
+             {broken, "无法打开Excel文件，请检查文件是否损坏。"}, {home.path("没有.xlsx"), "不存在"}}) {
         const auto r = runCli({"import", file, "--rooms", path});
         EXPECT_EQ(r.exitCode, 2) << path;
-        EXPECT_NE(r.err.find("无法打开Excel文件，请检查文件是否损坏。"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find(says), std::string::npos) << r.err;
         EXPECT_TRUE(test::readFileBytes(file) == before) << path;
     }
     // No kind to import, or an option twice.
@@ -108,7 +109,8 @@ TEST_F(ImportRoomsCli, RefusalsWriteNothing) {
              {"import", file}, {"import", file, "--rooms", broken, "--rooms", broken}, {"import", "--rooms", broken}}) {
         const auto r = runCli(args);
         EXPECT_EQ(r.exitCode, 2) << r.err;
-        EXPECT_NE(r.err.find("usage: karvela-cli import FILE --rooms SHEET"), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("usage: karvela-cli import FILE "), std::string::npos) << r.err;
+        EXPECT_NE(r.err.find("--rooms"), std::string::npos) << r.err;
     }
     EXPECT_TRUE(test::readFileBytes(file) == before);
 }

@@ -21,6 +21,7 @@
 #include "engine/ui/frm_paiend.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
+#include "model/editors/ui/groups_dialog.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
@@ -129,6 +130,8 @@ private slots:
         auto& data = *f.app->data;
         auto& session = f.session();
         const QString path = QString::fromStdString(file);
+        // Made when its window is: an earlier window lets the file go and connects again.
+        std::unique_ptr<model::GroupEditor> groupEditor;
         const std::vector<std::pair<const char*, std::function<QDialog*()>>> windows = {
             {"登录", [&] { return new app::FrmLogin(app::FrmLogin::Mode::Start, data); }},
             {"管理数据", [&] { return new app::FrmLogin(app::FrmLogin::Mode::DataManage, data); }},
@@ -140,6 +143,12 @@ private slots:
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
             {"合班课", [&] { return new model::ui::HebanDialog(session); }},
             {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
+            {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
+            {"组名称",
+             [&] {
+                 groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);
+                 return new model::ui::GroupNamesDialog(*groupEditor, session.prompter());
+             }},
         };
         for (const auto& [name, make] : windows) {
             std::unique_ptr<QDialog> dialog(make());

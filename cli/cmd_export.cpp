@@ -1,0 +1,67 @@
+// karvela-cli export: writes data of a data file to an .xlsx spreadsheet. The
+// kind is chosen with --what (see data_transfer.h). It only reads the data
+// file (an in-memory copy, Session::openSnapshot): the file is left byte for
+// byte as it was; a file a running Karvela holds is refused (exit 2) and no
+// spreadsheet is written.
+#include <cstdio>
+#include <string>
+
+#include "cli/command.h"
+#include "cli/data_transfer.h"
+#include "session/session.h"
+#include "spreadsheet/workbook.h"
+#include "store/file_ops.h"
+
+namespace karvela::cli {
+namespace {
+
+std::string usageLine() {
+    std::string kinds;
+    for (const auto& k : exportKinds()) kinds += (kinds.empty() ? "" : "|") + std::string(k.what);
+    return "usage: karvela-cli export FILE --what " + kinds + " -o OUT.xlsx [--json]";
+}
+
+int runExport(const Args& given) {
+    // "-o OUT" is the one short option: taken out before the long ones are checked.
+    std::vector<std::string> rest;
+    std::optional<std::string> output;
+    const auto& all = given.all();
+    for (std::size_t i = 0; i < all.size(); ++i) {
+        if (all[i] != "-o") {
+            rest.push_back(all[i]);
+            continue;
+        }
+        if (output) return usageError(usageLine(), "-o is given more than once");
+        if (i + 1 >= all.size()) return usageError(usageLine(), "-o needs a value");
+        output = all[++i];
+    }
+    const Args args(rest);
+    if (Status st = args.checkOptions({"--what"}, {"--json"}); !st) return usageError(usageLine(), st.message());
+    const auto files = args.positional({"--what"});
+    if (files.size() != 1) return usageError(usageLine());
+    if (!output || output->empty()) return usageError(usageLine(), "-o: give the spreadsheet to write");
+    const auto what = args.value("--what");
+    if (!what) return usageError(usageLine(), "--what: give the kind of data to export");
+    const ExportKind* kind = nullptr;
+    for (const auto& k : exportKinds())
+        if (*what == k.what) kind = &k;
+    if (!kind) return usageError(usageLine(), "--what: unknown kind \"" + *what + "\"");
+
+    ExportRequest request;
+    request.dataFile = absolutePath(files[0]);
+    request.output = absolutePath(spreadsheet::withXlsxExtension(*output));
+    request.json = args.has("--json");
+    if (!requireDataFilePath(request.dataFile)) return kExitBadInput;
+    ConsolePrompter prompter;
+    session::Session session(prompter, store::directoryOf(request.dataFile));
+    if (session.openSnapshot(request.dataFile) != session::OpenResult::Opened) return kExitBadInput;
+    const int status = kind->run(session, request);
+    session.closeDataFile();
+    return status;
+}
+
+CommandRegistration exportCommand({"export", "export FILE --what KIND -o OUT.xlsx [--json]",
+                                   "write data of the data file to an .xlsx spreadsheet", runExport});
+
+}  // namespace
+}  // namespace karvela::cli
