@@ -294,10 +294,12 @@ Status TimetableState::LoadKeChenData(store::Database& db, int KbOpenMode, Tempo
     loaded_ = true;
     modified_ = false;
     assertInvariants();
+    publish(TimetableChange::Kind::Loaded);
     return Status::ok();
 }
 
 void TimetableState::FreeKbData() {
+    const bool wasLoaded = loaded_;
     for (auto* v : {&base_, &undo_, &savedB_, &savedB2_, &teshu_}) std::vector<int32_t>().swap(*v);
     for (auto* v : {&banLocked_, &banLockedSaved_, &teaLocked_, &teaLockedSaved_, &halfFlag_})
         std::vector<uint8_t>().swap(*v);
@@ -309,6 +311,7 @@ void TimetableState::FreeKbData() {
     ignored_rows_ = 0;
     loaded_ = false;
     modified_ = false;
+    if (wasLoaded) publish(TimetableChange::Kind::Freed);
 }
 
 // ---- undo ring ---------------------------------------------------------------------
@@ -325,6 +328,7 @@ void TimetableState::undoStep(int viewCode) {
     CopyUndoArr(p, AtdoNum_);
     UndoLast_ = AtdoNum_;
     modified_ = true;
+    publish(TimetableChange::Kind::Stepped);
 }
 
 bool TimetableState::canUndo() const { return loaded_ && AtdoNum_ != UndoFirst_; }
@@ -339,6 +343,7 @@ int TimetableState::undo() {
     const int code = UndoKbId_[AtdoNum_];
     AtdoNum_ = (AtdoNum_ + kUndoStates - 1) % kUndoStates;
     modified_ = true;
+    publish(TimetableChange::Kind::Stepped);
     return code;
 }
 
@@ -346,6 +351,7 @@ int TimetableState::redo() {
     if (!canRedo()) return 0;
     AtdoNum_ = (AtdoNum_ + 1) % kUndoStates;
     modified_ = true;
+    publish(TimetableChange::Kind::Stepped);
     return UndoKbId_[AtdoNum_];
 }
 
@@ -358,30 +364,71 @@ detail::StateArrays TimetableState::arrays(int32_t* block) const {
 
 void TimetableState::ClearJie(int kbType, int id, int J, int halfVar) {
     if (!loaded_ || J < 1 || J > S_ || halfVar < 0 || halfVar > 2) return;
+    const std::vector<int32_t> before = changes_.empty() ? std::vector<int32_t>() : column(J);
     clearIn(arrays(undo_.data() + at(AtdoNum_)), groups_, kbType, id, J, halfVar);
     UndoLast_ = AtdoNum_;
     modified_ = true;
     assertInvariants();
+    publishEdit(J, before);
 }
 
 bool TimetableState::placeLesson(int r, int J, int half) {
     if (!loaded_ || r < 0 || r >= paiedLen_ || J < 1 || J > S_ || half < 0 || half > 2) return false;
+    const std::vector<int32_t> before = changes_.empty() ? std::vector<int32_t>() : column(J);
     const bool done = placeInto(arrays(undo_.data() + at(AtdoNum_)), r, J, half);
-    if (done) modified_ = true;
+    if (!done) return false;
+    modified_ = true;
     assertInvariants();
-    return done;
+    publishEdit(J, before);
+    return true;
 }
 
 void TimetableState::setBanLocked(int b, bool locked) {
     if (b < 1 || b > classes_) return;
     banLocked_[b] = locked;
     modified_ = true;
+    publish(TimetableChange::Kind::Locks, {b});
 }
 
 void TimetableState::setTeaLocked(int t, bool locked) {
     if (t < 1 || t > model::kMaxTeachers || t >= static_cast<int>(teaLocked_.size())) return;
     teaLocked_[t] = locked;
     modified_ = true;
+    publish(TimetableChange::Kind::Locks, {}, {t});
+}
+
+std::vector<int32_t> TimetableState::column(int J) const {
+    std::vector<int32_t> out;
+    out.reserve(2 * static_cast<std::size_t>(classes_ + teachers_));
+    for (int b = 1; b <= classes_; ++b) out.insert(out.end(), {first(b, J), second(b, J)});
+    for (int t = 1; t <= teachers_; ++t) out.insert(out.end(), {teacherFirst(t, J), teacherSecond(t, J)});
+    return out;
+}
+
+void TimetableState::publishEdit(int J, const std::vector<int32_t>& before) {
+    if (changes_.empty()) return;
+    const std::vector<int32_t> after = column(J);
+    TimetableChange e;
+    e.kind = TimetableChange::Kind::Edited;
+    e.J = J;
+    for (int b = 1; b <= classes_; ++b) {
+        const std::size_t i = 2 * static_cast<std::size_t>(b - 1);
+        if (before[i] != after[i] || before[i + 1] != after[i + 1]) e.classes.push_back(b);
+    }
+    for (int t = 1; t <= teachers_; ++t) {
+        const std::size_t i = 2 * static_cast<std::size_t>(classes_ + t - 1);
+        if (before[i] != after[i] || before[i + 1] != after[i + 1]) e.teachers.push_back(t);
+    }
+    changes_.publish(e);
+}
+
+void TimetableState::publish(TimetableChange::Kind kind, std::vector<int> classes, std::vector<int> teachers) {
+    if (changes_.empty()) return;
+    TimetableChange e;
+    e.kind = kind;
+    e.classes = std::move(classes);
+    e.teachers = std::move(teachers);
+    changes_.publish(e);
 }
 
 // ---- temporary mode ------------------------------------------------------------------
@@ -594,6 +641,7 @@ Result<std::string> TimetableState::actSaveKbExecute(store::Database& db, const 
             m_.TeaLocked[t] = m_.TeaLockedLoaded[t] = teaLocked_[t];
     }
     modified_ = false;
+    publish(TimetableChange::Kind::Saved);
     return std::string("保存完成。");
 }
 

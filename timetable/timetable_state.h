@@ -24,6 +24,7 @@
 #include <string>
 #include <vector>
 
+#include "common/change_notifier.h"
 #include "common/result.h"
 #include "conditions/custom_conditions.h"
 #include "model/school_model.h"
@@ -53,6 +54,21 @@ struct TimetableArrays {
     std::vector<int32_t> Paied;              // [r] tenths
     std::vector<int32_t> Teshu_B;            // [b * W + J]
     int ignored_rows = 0;                    // rows of kechenbd not loaded
+};
+
+// What changed in the state, published after each change while it is consistent.
+struct TimetableChange {
+    enum class Kind {
+        Loaded,    // LoadKeChenData: everything
+        Edited,    // ClearJie or placeLesson at slot J: the classes and teachers whose cells changed
+        Stepped,   // undo, redo or a new undo step: the working position moved; redraw what is shown
+        Locks,     // a class or teacher lock: the class or teacher named
+        Saved,     // actSaveKbExecute committed: the modified flag is clear
+        Freed,     // FreeKbData
+    };
+    Kind kind = Kind::Loaded;
+    int J = 0;
+    std::vector<int> classes, teachers;  // in id order
 };
 
 // Temporary-timetable settings (KbOpenMode 1); kept by the core so that the
@@ -94,6 +110,9 @@ public:
     // FreeKbData: releases every array.
     void FreeKbData();
     bool loaded() const { return loaded_; }
+
+    // Subscribers to every change (the views of the window follow them).
+    ChangeNotifier<TimetableChange>& changes() { return changes_; }
 
     // ---- dimensions -----------------------------------------------------------------
     const model::SchoolModel& model() const { return m_; }
@@ -232,11 +251,16 @@ private:
     void allocate(int KbOpenMode);
     detail::StateArrays arrays(int32_t* block) const;
     std::string invariantsOf(const int32_t* block) const;
+    // The class and teacher cells at J of the working state, to find what an edit changed.
+    std::vector<int32_t> column(int J) const;
+    void publishEdit(int J, const std::vector<int32_t>& before);
+    void publish(TimetableChange::Kind kind, std::vector<int> classes = {}, std::vector<int> teachers = {});
     void assertInvariants() const;
     Status saveTemporary(store::Database& db, const std::string& now);
     Status savePermanent(store::Database& db);
 
     model::SchoolModel& m_;
+    ChangeNotifier<TimetableChange> changes_;
     conditions::CustomConditions conditions_;
     ParentLoader parentLoader_;
     std::vector<std::vector<int>> groups_;  // [heban] the assignments of each combined group

@@ -286,6 +286,40 @@ TEST(TimetableUndo, UndoRestoresAmountsAndTheBaseStaysAsLoaded) {
     EXPECT_EQ(t.s->Paied(t.r(1, 2, 2)), 0);
 }
 
+TEST(TimetableEdit, ChangesArePublishedWithTheClassesAndTeachersTouched) {
+    LoadedTimetable t;
+    smallSchool(t.b);
+    t.b.lesson(1, 1, 1, 4, 4, 1).lesson(1, 1, 1, 5, 5, 2).lesson(1, 2, 2, 1, 1);
+    t.load();
+    std::vector<std::string> seen;
+    auto ids = [](const std::vector<int>& v) {
+        std::string out;
+        for (int x : v) out += std::to_string(x) + ".";
+        return out;
+    };
+    t.s->changes().subscribe([&](const TimetableChange& e) {
+        seen.push_back(std::to_string(static_cast<int>(e.kind)) + " J" + std::to_string(e.J) + " B" + ids(e.classes) +
+                       " T" + ids(e.teachers));
+    });
+    t.s->undoStep(kClassCode + 1);
+    t.s->ClearJie(1, 1, t.slot(1, 1), 2);                            // 心理 out of class 1
+    EXPECT_FALSE(t.s->placeLesson(t.r(2, 1, 1), t.slot(1, 2), 0));  // taken: no event
+    ASSERT_TRUE(t.s->placeLesson(t.r(2, 1, 1), t.slot(1, 3), 0));
+    t.s->setTeaLocked(3, true);
+    t.s->undo();
+    ASSERT_TRUE(t.s->actSaveKbExecute(t.b.db()));
+    using K = TimetableChange::Kind;
+    auto code = [](K k) { return std::to_string(static_cast<int>(k)); };
+    EXPECT_EQ(seen, (std::vector<std::string>{
+                        code(K::Stepped) + " J0 B T",
+                        code(K::Edited) + " J" + std::to_string(t.slot(1, 1)) + " B1. T5.",
+                        code(K::Edited) + " J" + std::to_string(t.slot(1, 3)) + " B2. T1.",
+                        code(K::Locks) + " J0 B T3.",
+                        code(K::Stepped) + " J0 B T",
+                        code(K::Saved) + " J0 B T",
+                    }));
+}
+
 // ---- saving ---------------------------------------------------------------------------
 
 std::map<int64_t, std::string> rowsById(store::Database& db) {
