@@ -120,5 +120,44 @@ TEST(TemporaryTimetable, ATakenOutSubstituteFreesItsIndexWhenNoneIsLeft) {
     EXPECT_EQ(t.s->checkInvariants(), "");
 }
 
+TEST(TemporaryTimetable, TheParentChainIsPartOfTheBaseAndNotStoredAgain) {
+    LoadedTimetable t;
+    school(t.b);
+    // The parent (id 1) moved 数学 from Monday 2 to Monday 3; applied through the hook.
+    t.b.db().exec("INSERT INTO kechenbd_tmp(kechenid, theday, thejie, theban, thetea, theke, ishalf, tmpkbid)"
+                  " VALUES(1, 1, 2, 1, NULL, NULL, NULL, 1), (2, 1, 3, 1, 2, 2, NULL, 1)");
+    model::actLoadTeaDataExecute(t.b.db(), t.m, true);
+    t.s = std::make_unique<TimetableState>(t.m);
+    int calls = 0;
+    t.s->setParentLoader([&](store::Database& db, TimetableState& s) {
+        ++calls;
+        auto st = db.prepare("SELECT theday, thejie, theban, thetea, theke, ishalf FROM kechenbd_tmp WHERE tmpkbid=1");
+        while (st.next())
+            s.applyChangeRow(static_cast<int>(st.integer(0)), static_cast<int>(st.integer(1)),
+                             static_cast<int>(st.integer(2)), static_cast<int>(st.integer(3)),
+                             static_cast<int>(st.integer(4)), static_cast<int>(st.integer(5)), true);
+    });
+    TemporaryTimetable child;
+    child.ParentKbID = 1;
+    ASSERT_TRUE(t.s->LoadKeChenData(t.b.db(), 1, child, "2026-03-02"));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.s->Renke_B(1, t.slot(1, 2)), kNone);
+    EXPECT_EQ(t.s->Renke_B(1, t.slot(1, 3)), t.r(1, 2, 2));
+    EXPECT_EQ(t.s->first(1, t.slot(1, 3)), t.r(1, 2, 2));
+    EXPECT_EQ(t.s->Paied(t.r(1, 2, 2)), 10);
+    EXPECT_EQ(t.s->checkInvariants(), "");
+    // Unchanged against that base, the child stores no rows, only its list entry.
+    ASSERT_TRUE(t.s->actSaveKbExecute(t.b.db(), "2026-03-02 11:00:00"));
+    EXPECT_EQ(t.s->temporary().TmpKbId, 3);
+    EXPECT_EQ(tmpRows(t.b.db(), 3), "");
+    EXPECT_EQ(t.b.db().queryInt("SELECT parentid FROM kechenbd_list WHERE tmpkbid=3"), 1);
+    EXPECT_EQ(t.b.db().queryText("SELECT begintime FROM kechenbd_list WHERE tmpkbid=3").value_or(""),
+              "2026-03-02 00:00:00");
+    // The permanent timetable does not go through the hook.
+    ASSERT_TRUE(t.s->LoadKeChenData(t.b.db(), 0, child));
+    EXPECT_EQ(calls, 1);
+    EXPECT_EQ(t.s->Renke_B(1, t.slot(1, 2)), t.r(1, 2, 2));
+}
+
 }  // namespace
 }  // namespace karvela::timetable
