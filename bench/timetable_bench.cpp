@@ -10,6 +10,7 @@
 #include <filesystem>
 #include <memory>
 #include <stdexcept>
+#include <vector>
 
 #include "model/school_loader.h"
 #include "model/school_model.h"
@@ -39,9 +40,8 @@ std::string tempFolder() {
     return dir;
 }
 
-// The large sample, open (unsigned) with the witness stored, model loaded; a
-// few lessons of class 1 and of its first teacher are left out so that the views
-// have chips to lay out.
+// The large sample, open (unsigned) with the witness stored, model loaded; two
+// full lessons of every class are left out so that every view has chips to lay out.
 struct Large {
     std::unique_ptr<store::Database> db;
     model::SchoolModel m;
@@ -54,10 +54,11 @@ struct Large {
         if (!opened) throw std::runtime_error(opened.message());
         db = std::move(*opened);
         Status st = db->transaction([&] {
-            int id = 0, leftOut = 0;
+            int id = 0;
+            std::vector<int> leftOut(made->classes + 1, 0);
             for (const auto& l : made->witness) {
-                if (l.theban == 1 && l.ishalf == 0 && leftOut < 4) {
-                    ++leftOut;
+                if (l.ishalf == 0 && l.theban >= 1 && l.theban <= made->classes && leftOut[l.theban] < 2) {
+                    ++leftOut[l.theban];
                     continue;
                 }
                 store::insertLesson(*db, {.kechenid = ++id, .theday = l.theday, .thejie = l.thejie,

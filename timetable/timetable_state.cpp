@@ -268,11 +268,16 @@ Status TimetableState::LoadKeChenData(store::Database& db, int KbOpenMode, Tempo
             auto rows = db.prepare(
                 "SELECT theday, thejie, theban, thetea, theke, ishalf FROM kechenbd_tmp WHERE tmpkbid=?1 ORDER BY rowid");
             rows.bind(1, temporary_.TmpKbId);
-            while (rows.next())
-                applyChangeRow(static_cast<int>(rows.integer(0)), static_cast<int>(rows.integer(1)),
-                               static_cast<int>(rows.integer(2)), static_cast<int>(rows.integer(3)),
-                               rows.isNull(4) ? 0 : static_cast<int>(rows.integer(4)),
-                               rows.isNull(5) ? 0 : static_cast<int>(rows.integer(5)));
+            // A value no id can have reads as -1 (refused, or no lesson for theke).
+            auto small = [&](int col) {
+                const int64_t v = rows.integer(col);
+                return v < -1000000 || v > 1000000 ? -1 : static_cast<int>(v);
+            };
+            while (rows.next()) {
+                const bool applied =
+                    applyChangeRow(small(0), small(1), small(2), small(3), small(4), rows.isNull(5) ? 0 : small(5));
+                if (!applied) ++ignored_rows_;
+            }
         }
     } catch (const std::exception& e) {
         FreeKbData();
@@ -433,13 +438,13 @@ void TimetableState::publish(TimetableChange::Kind kind, std::vector<int> classe
 
 // ---- temporary mode ------------------------------------------------------------------
 
-void TimetableState::applyChangeRow(int theday, int thejie, int theban, int thetea, int theke, int ishalf,
+bool TimetableState::applyChangeRow(int theday, int thejie, int theban, int thetea, int theke, int ishalf,
                                     bool toBase) {
     const int ppd = m_.PeriodsPerDay();
-    if (theday < 1 || theday > 7 || m_.WeektoDay[theday] == 0 || thejie < 1 || thejie > ppd) return;
-    if (theban < 1 || theban > classes_ || ishalf < 0 || ishalf > 2) return;
+    if (theday < 1 || theday > 7 || m_.WeektoDay[theday] == 0 || thejie < 1 || thejie > ppd) return false;
+    if (theban < 1 || theban > classes_ || ishalf < 0 || ishalf > 2) return false;
     const int J = (m_.WeektoDay[theday] - 1) * ppd + thejie;
-    if (!m_.GudinKe(theban, J).empty()) return;
+    if (!m_.GudinKe(theban, J).empty()) return false;
     int r = -1;
     if (theke >= 1 && thetea >= 1 && thetea <= teachers_ && theke < static_cast<int>(m_.BTKtoRenkeid.extent(2))) {
         r = m_.BTKtoRenkeid(theban, thetea, theke);
@@ -459,7 +464,7 @@ void TimetableState::applyChangeRow(int theday, int thejie, int theban, int thet
     }
     const Arrays a = arrays(toBase ? base_.data() : undo_.data() + at(0));
     clearIn(a, groups_, 1, theban, J, ishalf);
-    if (r >= 0) placeInto(a, r, J, ishalf);
+    return r < 0 || placeInto(a, r, J, ishalf);
 }
 
 int TimetableState::ClearR() {

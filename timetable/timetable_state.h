@@ -193,8 +193,10 @@ public:
     // A change row of kechenbd_tmp applied to the working position 0 (or, from a
     // ParentLoader, to the base arrays with `toBase`). An unknown (class, teacher,
     // subject) becomes an ad-hoc assignment in the first free index >= RenKeNum;
-    // with none free the row applies as an empty slot.
-    void applyChangeRow(int theday, int thejie, int theban, int thetea, int theke, int ishalf, bool toBase = false);
+    // with none free the row applies as an empty slot. False when the row was not
+    // applied (outside the week or the arrays, a fixed period) or its lesson could
+    // not be placed (the teacher is taken there): the class half stays cleared.
+    bool applyChangeRow(int theday, int thejie, int theban, int thetea, int theke, int ishalf, bool toBase = false);
     // ClearR: a free ad-hoc index (RenkeTea 0), else frees the first ad-hoc
     // assignment with nothing placed; -1 when none.
     int ClearR();

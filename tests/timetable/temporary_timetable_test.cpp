@@ -159,5 +159,23 @@ TEST(TemporaryTimetable, TheParentChainIsPartOfTheBaseAndNotStoredAgain) {
     EXPECT_EQ(t.s->Renke_B(1, t.slot(1, 2)), t.r(1, 2, 2));
 }
 
+TEST(TemporaryTimetable, AChangeRowForABusyTeacherIsNotAppliedAndCounted) {
+    LoadedTimetable t;
+    t.b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"}).subject("语文", 50);
+    t.b.teacher("王老师").assign(1, 1, 1, 50).assign(1, 2, 1, 50).lesson(1, 1, 1, 1, 1);
+    t.b.db().exec("INSERT INTO kechenbd_list(tmpkbid, tmpkbname) VALUES(1, 'x')");
+    t.b.db().setForeignKeys(false);  // Saturday is not a day of the week
+    t.b.db().exec("INSERT INTO kechenbd_tmp(kechenid, theday, thejie, theban, thetea, theke, ishalf, tmpkbid)"
+                  " VALUES(1, 1, 1, 2, 1, 1, NULL, 1), (2, 1, 2, 2, 1, 1, NULL, 1), (3, 6, 1, 2, 1, 1, NULL, 1)");
+    t.b.db().setForeignKeys(true);
+    TemporaryTimetable tmp;
+    tmp.TmpKbId = 1;
+    t.load(1, tmp);
+    EXPECT_EQ(t.s->ignoredRows(), 2) << "the busy teacher and Saturday";
+    EXPECT_EQ(t.s->first(2, t.slot(1, 1)), kNone);
+    EXPECT_EQ(t.s->first(2, t.slot(1, 2)), t.r(2, 1, 1));
+    EXPECT_EQ(t.s->teacherFirst(1, t.slot(1, 1)), t.r(1, 1, 1));
+}
+
 }  // namespace
 }  // namespace karvela::timetable
