@@ -91,6 +91,21 @@ bool addChips(TimetableState& s, TimetableView& v, int r, bool locked, const Vie
     return true;
 }
 
+// The side column: the ids `idOf` gives for the assignments (0 for none), once
+// each, in id order, at most 101.
+template <typename IdOf>
+std::vector<int> relatedIds(const TimetableState& s, IdOf idOf, int maxId) {
+    std::vector<uint8_t> seen(static_cast<std::size_t>(maxId) + 1, 0);
+    for (int r = 0; r < s.paiedLength(); ++r) {
+        const int id = idOf(r);
+        if (id >= 1 && id <= maxId) seen[id] = 1;
+    }
+    std::vector<int> out;
+    for (int id = 1; id <= maxId && out.size() < static_cast<std::size_t>(kUndoStates); ++id)
+        if (seen[id]) out.push_back(id);
+    return out;
+}
+
 void emptyGrid(TimetableView& v, int S) {
     v.slots.assign(static_cast<std::size_t>(S), SlotView{});
     for (int J = 1; J <= S; ++J) v.slots[J - 1].J = J;
@@ -164,11 +179,7 @@ TimetableView ShowKeBiao_B(TimetableState& s, int b, const ViewOptions& o) {
     }
     v.corner = m.BanName[b] + " " + std::to_string(taught) + "节";
     // The side column: every teacher with an assignment in the class, in id order.
-    for (int t = 1; t <= s.teachers(); ++t) {
-        bool teaches = false;
-        for (int r = 0; r < s.paiedLength() && !teaches; ++r) teaches = m.RenkeBan[r] == b && m.RenkeTea[r] == t;
-        if (teaches && v.related.size() < static_cast<std::size_t>(kUndoStates)) v.related.push_back(t);
-    }
+    v.related = relatedIds(s, [&](int r) { return m.RenkeBan[r] == b ? m.RenkeTea[r] : 0; }, s.teachers());
     for (int r = 0; r < s.paiedLength(); ++r) {
         if (m.RenkeBan[r] != b || m.RenkeTea[r] == 0) continue;
         const bool locked = v.locked || s.TeaLocked(m.RenkeTea[r]);
@@ -213,11 +224,7 @@ TimetableView ShowKeBiao_T(TimetableState& s, int t, const ViewOptions& o) {
         }
     }
     v.corner = m.TeaName[t] + " " + std::to_string(taught) + "节";
-    for (int b = 1; b <= s.classes(); ++b) {
-        bool teaches = false;
-        for (int r = 0; r < s.paiedLength() && !teaches; ++r) teaches = m.RenkeBan[r] == b && m.RenkeTea[r] == t;
-        if (teaches && v.related.size() < static_cast<std::size_t>(kUndoStates)) v.related.push_back(b);
-    }
+    v.related = relatedIds(s, [&](int r) { return m.RenkeTea[r] == t ? m.RenkeBan[r] : 0; }, s.classes());
     std::vector<int> groupsListed;
     for (int r = 0; r < s.paiedLength(); ++r) {
         if (m.RenkeTea[r] != t) continue;
