@@ -246,7 +246,7 @@ TEST(TimetableUndo, RingKeepsTheLastHundredStepsAcrossWraps) {
     }
     EXPECT_EQ(undone, 100) << "only the last 100 steps can be undone";
     EXPECT_EQ(t.s->undo(), 0);
-    // Step 150's state: placed after an odd step count.
+    // The state after step 150, an even step: 语文 cleared again.
     EXPECT_EQ(t.s->first(1, 1), kNone);
     // Redo walks forward to the newest state and stops there.
     int redone = 0;
