@@ -11,6 +11,7 @@
 #include "store/data_file.h"
 #include "store/database.h"
 #include "support/cli_runner.h"
+#include "support/school_builder.h"
 #include "support/temp_home.h"
 #include "timetable/class_check.h"
 #include "timetable/timetable_state.h"
@@ -141,6 +142,29 @@ TEST(CliTimetable, ViewsAndChecksOfAScheduledSample) {
         EXPECT_TRUE(r.out.empty());
     }
     EXPECT_EQ(test::readFileBytes(file), bytes) << "viewing never writes the file";
+}
+
+// A school with lessons still to place and one stored row that does not load:
+// the chips and the ignored row come out as the JSON says.
+TEST(CliTimetable, ChipsAndIgnoredRowsOfAPartlyPlacedSchool) {
+    TempHome home;
+    test::SchoolBuilder b(home.path("p.kvx"));
+    b.standardSchool();
+    b.lesson(1, 1, 1, 1, 1).lesson(1, 2, 1, 1, 1).lesson(1, 3, 1, 2, 2);
+    b.lesson(1, 3, 1, 3, 3);  // a second lesson for a filled position: not loaded
+    const std::string file = b.finish();
+    const auto r = runCli({"timetable", file, "--class", "1", "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    EXPECT_EQ(pyJson(home, r.out, "v[\"corner\"], v[\"ignored_rows\"], len(v[\"temporary\"])"),
+              "1班 3节 1 11");
+    EXPECT_EQ(pyJson(home, r.out, "v[\"temporary\"][0]"),
+              "{'chip': 1, 'subject': '语文', 'teacher': '王老师', 'half': False, 'combined': False}");
+    EXPECT_EQ(pyJson(home, r.out, "v[\"temporary\"][-1][\"chip\"], v[\"temporary\"][-1][\"subject\"]"), "11 英语");
+    EXPECT_EQ(pyJson(home, r.out, "v[\"slots\"][2][\"first\"][\"teacher\"], v[\"slots\"][2][\"second\"]"),
+              "李老师 None");
+    const auto text = runCli({"timetable", file, "--class", "1"});
+    EXPECT_NE(text.out.find("课程暂放区：11\n  1. 语文 / （王老师）\n"), std::string::npos) << text.out;
+    EXPECT_NE(text.out.find("未载入的课节记录：1"), std::string::npos);
 }
 
 }  // namespace
