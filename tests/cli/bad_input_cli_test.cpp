@@ -186,7 +186,8 @@ TEST(CliBadInput, MissingFilesAndFoldersAreNamed) {
     ASSERT_EQ(::mkdir(folder.c_str(), 0755), 0);
     const std::vector<std::vector<std::string>> commands = {
         {"check", "FILE"}, {"schedule", "FILE"}, {"verify", "FILE"},  {"users", "FILE"},
-        {"backup", "FILE", "DEST"}, {"user-add", "FILE", "甲", "--viewer"}};
+        {"backup", "FILE", "DEST"}, {"user-add", "FILE", "甲", "--viewer"},
+        {"timetable", "FILE", "--class", "1"}, {"timetable", "FILE", "--check"}};
     for (const auto& command : commands) {
         for (const auto& [path, said] : {std::pair{missing, "文件 \"" + missing + "\" 不存在"},
                                          std::pair{folder, "\"" + folder + "\" 是一个文件夹"}}) {
@@ -204,7 +205,8 @@ TEST(CliBadInput, MissingFilesAndFoldersAreNamed) {
 // Every command that takes a data file, on files that are not sound data files.
 const std::vector<std::vector<std::string>> kFileCommands = {
     {"check", "FILE", "--json"}, {"schedule", "FILE", "--seed", "1"}, {"verify", "FILE", "--json"},
-    {"users", "FILE", "--json"}, {"backup", "FILE", "DEST"},          {"user-add", "FILE", "甲", "--viewer"}};
+    {"users", "FILE", "--json"}, {"backup", "FILE", "DEST"},          {"user-add", "FILE", "甲", "--viewer"},
+    {"timetable", "FILE", "--check", "--json"}};
 
 struct BadFile {
     const char* name;
