@@ -30,7 +30,7 @@ namespace {
 
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
-constexpr int kHeaderWidth = 64, kHeaderHeight = 24;
+constexpr int kHeaderWidth = 84, kHeaderHeight = 40;
 enum KindId { kRoomKind = 0, kClassKind = 1, kTeacherKind = 2 };
 
 }  // namespace
