@@ -15,6 +15,7 @@
 #include "model/editors/ui/teacher_list_tab.h"
 #include "model/editors/ui/teacher_work.h"
 #include "model/editors/ui/week_tab.h"
+#include "timetable/ui/timetable_tab.h"
 
 namespace karvela::app {
 
@@ -54,9 +55,19 @@ void installTabs(MainWindow& window) {
         model::ui::HebanDialog dialog(window.session(), &window);
         dialog.exec();
     });
-    // Step 5; its report's "打开课程表(&O)" waits for the timetable tab (openTimetable).
+    // Step 5; its report's "打开课程表(&O)" leaves it for step 6 on the class view.
     auto* scheduling = new engine::ui::PaiTab(window.session(), window.ini());
     window.setEditorTab(ui_base::TabId::Pai, scheduling, scheduling);
+    // Step 6: the timetable views.
+    auto* timetableTab = new timetable::ui::TimetableTab(window.session(), window.ini());
+    window.setEditorTab(ui_base::TabId::Kb, timetableTab, timetableTab);
+    scheduling->openTimetable = [&window, timetableTab] {
+        window.actFormBackExecute();
+        window.enterStep(6);
+        if (window.visibleTab() != ui_base::TabId::Kb) return false;
+        timetableTab->showFirstClass();
+        return true;
+    };
     // The groups of teachers and of subjects: one window, both kinds.
     for (auto [entry, kind] : {std::pair{HomeEntry::TeacherGroups, model::GroupKind::Teacher},
                                std::pair{HomeEntry::SubjectGroups, model::GroupKind::Subject}})

@@ -190,14 +190,15 @@ private slots:
         karvela::ui_base::desktop().openUrl = saved;
     }
 
-    // Steps 4 to 6 have no tab yet: they say so and the home page stays. A tab
-    // that plugs in makes its step work, read-only for a viewer.
-    void aStepWithoutItsTabSaysSo_data() {
+    // Every step has its tab: no step says it is not built. A tab that plugs in
+    // in place of a step's own makes the step enter it, read-only for a viewer.
+    void aStepEntersTheTabPluggedIn_data() {
         QTest::addColumn<int>("step");
         QTest::addColumn<int>("tab");
+        QTest::newRow("1.班级") << 1 << int(karvela::ui_base::TabId::Ban);
         QTest::newRow("6.课程表") << 6 << int(karvela::ui_base::TabId::Kb);
     }
-    void aStepWithoutItsTabSaysSo() {
+    void aStepEntersTheTabPluggedIn() {
         QFETCH(int, step);
         QFETCH(int, tab);
         AppFixture f;
@@ -210,14 +211,11 @@ private slots:
         QVERIFY(f.start(QString::fromStdString(file)));
         auto& w = f.window();
         w.show();
+        for (int s = 1; s <= 6; ++s) QVERIFY2(w.stepBuilt(s), qPrintable(QString::number(s)));
         const QByteArray name = QString("btnStep%1").arg(step).toUtf8();
         auto* button = find<QToolButton>(w, name.constData());
         QVERIFY(button->isEnabled());
-        QCOMPARE(button->toolTip(), QString(app::kStepNotBuilt));
-        QTest::mouseClick(button, Qt::LeftButton);
-        QCOMPARE(f.prompter().last(), std::string(app::kStepNotBuilt));
-        QCOMPARE(w.visibleTab(), karvela::ui_base::TabId::Home);
-        QVERIFY(!find<QPushButton>(w, "btnSave")->isVisible());
+        QVERIFY(button->toolTip().isEmpty());
 
         RecordingTab logic;
         w.setEditorTab(karvela::ui_base::TabId(tab), new QWidget, &logic);

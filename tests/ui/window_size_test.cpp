@@ -101,9 +101,8 @@ private slots:
         w.show();
         QVERIFY(QTest::qWaitForWindowExposed(&w));
         if (step > 0) {
-            // A step whose tab is not built yet opens no page; it is checked
-            // here as soon as its tab plugs in.
-            if (!w.stepBuilt(step)) QSKIP("this step has no tab yet");
+            // Every step has its tab; none may pass by opening no page.
+            QVERIFY(w.stepBuilt(step));
             w.enterStep(step);
             QCOMPARE(int(w.visibleTab()), tab);
         }
