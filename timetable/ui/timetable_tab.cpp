@@ -4,6 +4,7 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QFontMetrics>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -167,7 +168,17 @@ void KbGrid::paintEvent(QPaintEvent*) {
         p.setPen(line);
         p.drawRect(r.adjusted(0, 0, -1, -1));
         p.setPen(cell.enabled ? palette().color(QPalette::WindowText) : QColor(120, 120, 120));
-        p.drawText(r.adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, q(cell.text));
+        // A cell with more lines than room (a shared room holding many classes
+        // at once) gets a smaller font rather than losing lines.
+        const QRect textRect = r.adjusted(3, 2, -3, -2);
+        const QString text = q(cell.text);
+        const int flags = Qt::AlignCenter | Qt::TextWordWrap;
+        QFont f = font();
+        while (f.pointSizeF() > 6 && QFontMetrics(f).boundingRect(textRect, flags, text).height() > textRect.height())
+            f.setPointSizeF(f.pointSizeF() - 0.5);
+        p.setFont(f);
+        p.drawText(textRect, flags, text);
+        p.setFont(font());
     }
 }
 
