@@ -15,22 +15,21 @@
 
 namespace karvela::bench {
 
-namespace {
-
 std::string tempFolder() {
-    static std::string dir = [] {
+    static const std::string dir = [] {
         std::string tmpl = (std::filesystem::temp_directory_path() / "karvela-bench-XXXXXX").string();
         if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
         return tmpl;
     }();
+    // Registered once `dir` is made, so the removal runs before `dir` is destroyed
+    // (handlers and static destructors run in the reverse order of their making).
+    static const bool removedAtExit = std::atexit([] {
+        std::error_code ec;
+        std::filesystem::remove_all(dir, ec);
+    }) == 0;
+    (void)removedAtExit;
     return dir;
 }
-
-}  // namespace
 
 LoadedSample& loadSample(sample::SampleSize size, sample::SampleKind kind, uint64_t seed) {
     static std::map<std::tuple<sample::SampleSize, sample::SampleKind, uint64_t>, std::unique_ptr<LoadedSample>> cache;

@@ -6,6 +6,7 @@
 
 #include <cstdint>
 #include <memory>
+#include <string>
 
 #include "engine/placement_state.h"
 #include "engine/problem.h"
@@ -19,6 +20,9 @@ struct LoadedSample {
     std::unique_ptr<engine::Problem> problem;
     engine::PlacementState witness;
 };
+
+// A temporary folder of this benchmark process, made on first use and removed at exit.
+std::string tempFolder();
 
 // The sample of that kind, size and seed (made on first use; throws std::runtime_error on failure).
 LoadedSample& loadSample(sample::SampleSize size, sample::SampleKind kind = sample::SampleKind::Ordinary,

@@ -14,6 +14,7 @@
 #include <memory>
 #include <stdexcept>
 
+#include "bench_samples.h"
 #include "common/pinyin.h"
 #include "common/prompter.h"
 #include "model/editors/teacher_editor.h"
@@ -32,6 +33,7 @@
 namespace {
 
 using namespace karvela;
+using bench::tempFolder;
 
 // Says "确定" to every question and keeps quiet otherwise.
 class YesPrompter : public Prompter {
@@ -47,19 +49,6 @@ public:
         return std::nullopt;
     }
 };
-
-std::string tempFolder() {
-    static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "karvela-teacher-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
-        return tmpl;
-    }();
-    return dir;
-}
 
 // The large sample with its witness as the stored timetable, closed and signed;
 // made once, copied for every run that changes it.

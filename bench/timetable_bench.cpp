@@ -12,6 +12,7 @@
 #include <stdexcept>
 #include <vector>
 
+#include "bench_samples.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
 #include "sample/sample_school.h"
@@ -26,19 +27,7 @@ namespace {
 
 using namespace karvela;
 using namespace karvela::timetable;
-
-std::string tempFolder() {
-    static std::string dir = [] {
-        std::string tmpl = (std::filesystem::temp_directory_path() / "karvela-timetable-bench-XXXXXX").string();
-        if (!::mkdtemp(tmpl.data())) throw std::runtime_error("mkdtemp failed");
-        std::atexit([] {
-            std::error_code ec;
-            std::filesystem::remove_all(dir, ec);
-        });
-        return tmpl;
-    }();
-    return dir;
-}
+using bench::tempFolder;
 
 // The large sample, open (unsigned) with the witness stored, model loaded; two
 // full lessons of every class are left out so that every view has chips to lay out.
