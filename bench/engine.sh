@@ -9,6 +9,7 @@
 #   SEEDS="1 2 3" SIZES="medium large" KINDS=tight STRENGTH=2 ALGO=2021 bench/engine.sh
 #   THREADS=2 bench/engine.sh            two runs at once, the best kept
 #   COMPARE_STOP_MS=5000 bench/engine.sh also --threads 1 against 2 at that stop time
+#   COMPARE_ONLY=1 COMPARE_STOP_MS=5000 bench/engine.sh   only the comparison
 #
 # Ordinary samples are generated with seed 1 (SAMPLE_SEED to change it) and run
 # with each seed; tight samples are generated and run with each seed, unless
@@ -75,6 +76,7 @@ schedule() {
     out=$(cat "$work/out.json")
 }
 
+if [ -z "${COMPARE_ONLY:-}" ]; then
 echo "threads $threads, strength $strength, algo $algo, stop time ${stop:-the strength's}"
 printf '%-8s %-7s %6s %5s %-9s %15s %5s %8s %9s %9s %9s %9s %9s %9s %s\n' \
     kind size sample seed end placed viol score first_ms zero_ms total_ms wall_ms moves accepted verify
@@ -94,6 +96,7 @@ for kind in $kinds; do
         done
     done
 done
+fi
 
 if [ -n "$compare" ]; then
     echo
