@@ -179,5 +179,33 @@ TEST(CliMove, LocksAreStoredAndRefuseMoves) {
     EXPECT_EQ(runCli({"lock", file, "--class", "1", "--teacher", "1"}).exitCode, 2);
 }
 
+TEST(CliMove, MasterGridsListOneRowPerClassOrTeacher) {
+    TempHome home;
+    const std::string file = smallFile(home, "s.kvx");
+    ASSERT_EQ(runCli({"lock", file, "--class", "2"}).exitCode, 0);
+    const std::string before = test::readFileBytes(file);
+    const auto classes = runCli({"timetable", file, "--master", "--json"});
+    ASSERT_EQ(classes.exitCode, 0) << classes.err;
+    EXPECT_NE(classes.out.find("\"kind\":\"classes\""), std::string::npos);
+    std::size_t rows = 0;
+    for (std::size_t at = classes.out.find("\"locked\""); at != std::string::npos;
+         at = classes.out.find("\"locked\"", at + 1))
+        ++rows;
+    EXPECT_EQ(rows, 2u);
+    EXPECT_NE(classes.out.find("\"id\":2,\"name\":\"2班\",\"locked\":true"), std::string::npos) << classes.out;
+    EXPECT_NE(classes.out.find("{\"day\":1,\"period\":1,\"text\":\"语文\\n王老师\""), std::string::npos);
+    const auto teachers = runCli({"timetable", file, "--master", "--teachers", "--json"});
+    ASSERT_EQ(teachers.exitCode, 0) << teachers.err;
+    EXPECT_NE(teachers.out.find("\"kind\":\"teachers\""), std::string::npos);
+    // The combined 体育 names one class only in 孙老师's row.
+    EXPECT_NE(teachers.out.find("{\"day\":1,\"period\":4,\"text\":\"体育\\n1班\""), std::string::npos)
+        << teachers.out;
+    const auto text = runCli({"timetable", file, "--master", "--teachers"});
+    ASSERT_EQ(text.exitCode, 0);
+    EXPECT_NE(text.out.find("说明：该表只供浏览，调课请于班级表、教师表、总课程表中调课。"), std::string::npos);
+    EXPECT_EQ(runCli({"timetable", file, "--master", "--class", "1"}).exitCode, 2);
+    EXPECT_TRUE(test::readFileBytes(file) == before) << "the master grids only read";
+}
+
 }  // namespace
 }  // namespace karvela
