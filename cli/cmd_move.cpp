@@ -72,13 +72,19 @@ struct Opened {
     std::unique_ptr<TimetableState> state;
 };
 
-// 0 when open, else the exit code (the reason is on stderr).
-int openForChange(const std::string& file, Opened& o) {
+// 0 when open, else the exit code (the reason is on stderr). A trial opens a
+// read-only snapshot: the change is tried there first, so that a refused change
+// never opens the file for writing (opening for writing may fill in short names).
+int openForChange(const std::string& file, Opened& o, bool trial) {
     const std::string path = absolutePath(file);
     if (!requireDataFilePath(path)) return kExitBadInput;
     o.session = std::make_unique<session::Session>(o.prompter, store::directoryOf(path));
-    if (o.session->loadDataFile(path).empty()) return kExitBadInput;
-    if (Status st = o.session->canModify(); !st) {
+    if (trial) {
+        if (o.session->openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
+    } else if (o.session->loadDataFile(path).empty()) {
+        return kExitBadInput;
+    }
+    if (Status st = trial ? Status::ok() : o.session->canModify(); !st) {
         std::fprintf(stderr, "%s\n", st.message().c_str());
         o.session->closeDataFile();
         return kExitBadInput;
@@ -133,12 +139,19 @@ std::string changedJson(const model::SchoolModel& m, const std::vector<ChangedCe
     return out + "]";
 }
 
-// Applies one drop and stores it; prints the outcome.
-int applyDrop(Opened& o, const DragSource& src, int toJ, bool yes, bool json) {
+// kProceed: the trial accepted the change; it is made again on the file opened for writing.
+constexpr int kProceed = -1;
+
+// Applies one drop and stores it (a trial only tries it); prints the outcome.
+int applyDrop(Opened& o, const DragSource& src, int toJ, bool yes, bool json, bool trial) {
     ManualAdjust adjust(*o.state);
     const DropOutcome d = adjust.drop(src, toJ, yes);
     const model::SchoolModel& m = o.session->model();
     int code = kExitOk;
+    if (d.result == DropOutcome::Result::Applied && trial) {
+        o.session->closeDataFile();
+        return kProceed;
+    }
     if (d.result == DropOutcome::Result::Applied) {
         code = store(o);
     } else {
@@ -164,6 +177,8 @@ int applyDrop(Opened& o, const DragSource& src, int toJ, bool yes, bool json) {
     return code;
 }
 
+int moveOnce(const Args& args, const std::string& file, const Who& whoGiven, int chip, bool json, bool trial);
+
 int runMove(const Args& args) {
     const std::vector<std::string> withValue = {"--class", "--teacher", "--from", "--chip", "--to"};
     if (Status st = args.checkOptions(withValue, {"--targets", "--yes", "--json"}); !st)
@@ -181,9 +196,14 @@ int runMove(const Args& args) {
         chip = static_cast<int>(*n);
     }
     const bool json = args.has("--json");
+    const int tried = moveOnce(args, files[0], *who, chip, json, true);
+    return tried == kProceed ? moveOnce(args, files[0], *who, chip, json, false) : tried;
+}
 
+int moveOnce(const Args& args, const std::string& file, const Who& whoGiven, int chip, bool json, bool trial) {
+    const Who* who = &whoGiven;
     Opened o;
-    if (int code = openForChange(files[0], o)) return code;
+    if (int code = openForChange(file, o, trial)) return code;
     if (int code = checkWho(o, *who)) return code;
     const model::SchoolModel& m = o.session->model();
     auto bad = [&](const std::string& why) {
@@ -243,8 +263,10 @@ int runMove(const Args& args) {
     } else if (chip != 0) {
         return bad("--to: 课卡已在课程暂放区。");
     }
-    return applyDrop(o, src, toJ, args.has("--yes"), json);
+    return applyDrop(o, src, toJ, args.has("--yes"), json, trial);
 }
+
+int swapOnce(const Args& args, const std::vector<std::string>& positional, const Who& whoGiven, bool trial);
 
 int runSwap(const Args& args) {
     const std::vector<std::string> withValue = {"--class", "--teacher"};
@@ -253,8 +275,14 @@ int runSwap(const Args& args) {
     if (positional.size() != 3) return usageError(kSwapUsage);
     auto who = parseWho(args, false);
     if (!who) return usageError(kSwapUsage, who.message());
+    const int tried = swapOnce(args, positional, *who, true);
+    return tried == kProceed ? swapOnce(args, positional, *who, false) : tried;
+}
+
+int swapOnce(const Args& args, const std::vector<std::string>& positional, const Who& whoGiven, bool trial) {
+    const Who* who = &whoGiven;
     Opened o;
-    if (int code = openForChange(positional[0], o)) return code;
+    if (int code = openForChange(positional[0], o, trial)) return code;
     if (int code = checkWho(o, *who)) return code;
     const model::SchoolModel& m = o.session->model();
     auto from = parseSlot(m, "W:P", positional[1]);
@@ -269,9 +297,9 @@ int runSwap(const Args& args) {
     if (x1 < 0 && x2 < 0) {
         // An exchange with an empty slot is the drag of the other card.
         src.J = *to;
-        return applyDrop(o, src, *from, args.has("--yes"), args.has("--json"));
+        return applyDrop(o, src, *from, args.has("--yes"), args.has("--json"), trial);
     }
-    return applyDrop(o, src, *to, args.has("--yes"), args.has("--json"));
+    return applyDrop(o, src, *to, args.has("--yes"), args.has("--json"), trial);
 }
 
 int runLock(const Args& args) {
@@ -284,7 +312,7 @@ int runLock(const Args& args) {
     if (!who) return usageError(kLockUsage, who.message());
     const bool on = !args.has("--off");
     Opened o;
-    if (int code = openForChange(files[0], o)) return code;
+    if (int code = openForChange(files[0], o, false)) return code;
     if (!args.has("--all"))
         if (int code = checkWho(o, *who)) return code;
     ManualAdjust adjust(*o.state);

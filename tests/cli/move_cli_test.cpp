@@ -28,8 +28,10 @@ using test::TempHome;
 std::string smallFile(TempHome& home, const std::string& name) {
     test::SchoolBuilder b(home.path(name));
     b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"});
-    b.subject("语文", 50, "语").subject("数学", 50, "数").subject("英语", 40, "英").subject("体育", 20, "体");
-    b.teacher("王老师", "王").teacher("李老师", "李").teacher("张老师", "张").teacher("孙老师", "孙");
+    // No short names: opening the file for writing would offer to fill them in,
+    // so a refusal that opened it for writing would show in the file's bytes.
+    b.subject("语文", 50).subject("数学", 50).subject("英语", 40).subject("体育", 20);
+    b.teacher("王老师").teacher("李老师").teacher("张老师").teacher("孙老师");
     b.assign(1, 1, 1, 50).assign(1, 2, 1, 50).assign(2, 1, 2, 50).assign(3, 2, 3, 40);
     b.assign(4, 1, 4, 20, 1).assign(4, 2, 4, 20, 1);
     b.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 3, 3).lesson(1, 2, 1, 2, 2).lesson(1, 2, 2, 1, 1);
