@@ -168,6 +168,55 @@ TEST(ManualAdjustTeachers, BanToJFullAndHalf) {
     }
 }
 
+TEST(ManualAdjustTeachers, TeaToJFindsWhatAnExchangeInTheTeacherViewTouches) {
+    struct Case {
+        const char* name;
+        std::function<void(test::SchoolBuilder&)> setup;
+        int T, fromW, fromP, toW, toP;
+        std::function<std::string(const Adjusting&)> expected;
+    };
+    const std::vector<Case> cases = {
+        {"nothing in the way", nullptr, 3, 1, 1, 3, 3, [](auto&) { return std::string(); }},
+        {"the other lesson's teacher teaches another class there", nullptr, 3, 1, 1, 1, 2,
+         [](auto&) { return std::string("会影响到王老师其它班的课，不能调。\n"); }},
+        {"a locked class", [](auto& b) { b.db().exec("UPDATE banbd SET islock=1 WHERE banid=2"); }, 3, 1, 1, 3, 3,
+         [](const Adjusting& a) { return "会影响已锁定的" + a.m.BanName[2] + "。\n"; }},
+        {"a locked teacher at the other slot", [](auto& b) { b.db().exec("UPDATE teabd SET islock=1 WHERE teaid=1"); },
+         3, 1, 1, 1, 2, [](auto&) { return std::string("会影响已锁定的王老师。\n"); }},
+        {"a fixed period at the other slot", [](auto& b) { b.fixedFree(2, 3, 3, "班会"); }, 3, 1, 1, 3, 3,
+         [](const Adjusting& a) { return "相关位置在" + a.m.BanName[2] + "中被设为班会，无法移动。\n"; }},
+        {"a combined lesson at the other slot", nullptr, 7, 4, 5, 1, 4,
+         [](auto&) { return std::string("会影响到其他合班课，涉及范围太广。若一定要调至此处，请先清空原位再调入。\n"); }},
+        {"a lone half onto a half whose class half is taken", nullptr, 4, 2, 1, 1, 3,
+         [](const Adjusting& a) { return a.m.BanName[1] + "目标节已有课，不能合并半节。\n"; }},
+    };
+    for (const Case& c : cases) {
+        SCOPED_TRACE(c.name);
+        Adjusting a;
+        a.start(c.setup);
+        EXPECT_EQ(a.adj->TeaToJ(c.T, a.slot(c.fromW, c.fromP), a.slot(c.toW, c.toP)), c.expected(a));
+    }
+}
+
+TEST(ManualAdjustTeachers, TeacherViewTargetsNameTheClassAndSubject) {
+    Adjusting a;
+    a.start();
+    // 周老师's 音乐 (class 2, Thursday 5) onto Monday 1, where class 2 has 英语 of 张老师.
+    const DragTargets t = a.adj->ShowMvKe_T(7, a.slot(4, 5));
+    EXPECT_EQ(t.at(a.slot(3, 3)).status, 1);
+    EXPECT_EQ(t.at(a.slot(3, 3)).hint, "");
+    // Monday 4 holds the combined 体育 in class 2: refused by the teacher test.
+    EXPECT_EQ(t.at(a.slot(1, 4)).status, 3);
+    // 张老师's own Tuesday 2 英语 onto Monday 1 (his 英语 too): the same lesson.
+    const DragTargets z = a.adj->ShowMvKe_T(3, a.slot(2, 2));
+    EXPECT_EQ(z.at(a.slot(1, 1)).status, 4);
+    EXPECT_EQ(z.at(a.slot(3, 3)).status, 1);
+    // 张老师 taking 周老师's 音乐 slot: "与" + class + subject + "调换。"
+    const DragTargets x = a.adj->ShowMvKe_T(3, a.slot(1, 1));
+    EXPECT_EQ(x.at(a.slot(4, 5)).status, 1);
+    EXPECT_EQ(x.at(a.slot(4, 5)).hint, "");  // 张老师 has nothing at Thursday 5 himself
+}
+
 // ---- class view evaluation -----------------------------------------------------------------
 
 TEST(ManualAdjustClassView, EdgeCasesOfTheTargets) {
