@@ -8,6 +8,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "cli/master_table.h"
 #include "model/school_loader.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -117,6 +118,7 @@ std::string viewJson(const TimetableState& s, const TimetableView& v, const std:
 }
 
 int runTimetable(const Args& args) {
+    if (args.has("--master")) return runMasterTable(args);
     const std::vector<std::string> withValue = {"--class", "--teacher", "--room"};
     if (Status st = args.checkOptions(withValue, {"--check", "--no-progress-check", "--json"}); !st)
         return usageError(kUsage, st.message());
@@ -217,7 +219,7 @@ int runTimetable(const Args& args) {
 }
 
 CommandRegistration timetableCommand({"timetable",
-                                      "timetable FILE (--class ID|--teacher ID|--room NAME|--check) "
+                                      "timetable FILE (--class ID|--teacher ID|--room NAME|--check|--master [--teachers]) "
                                       "[--no-progress-check] [--json]",
                                       "show a class, teacher or room timetable with its chips and class check, "
                                       "or the check of every class",

@@ -388,6 +388,22 @@ bool TimetableState::placeLesson(int r, int J, int half) {
     return true;
 }
 
+void TimetableState::finishEdit(const std::vector<int>& slots, const std::vector<int>& classes,
+                                const std::vector<int>& teachers) {
+    UndoLast_ = AtdoNum_;
+    modified_ = true;
+    assertInvariants();
+    if (changes_.empty()) return;
+    for (int J : slots) {
+        TimetableChange e;
+        e.kind = TimetableChange::Kind::Edited;
+        e.J = J;
+        e.classes = classes;
+        e.teachers = teachers;
+        changes_.publish(e);
+    }
+}
+
 void TimetableState::setBanLocked(int b, bool locked) {
     if (b < 1 || b > classes_) return;
     banLocked_[b] = locked;

@@ -181,6 +181,10 @@ public:
     // position or the teacher's (outside r's combined group) is taken. Callers
     // open the undo step.
     bool placeLesson(int r, int J, int half);
+    // Closes an edit made through the *Ref writers on the working state: sets
+    // UndoLast and the modified flag, asserts the design notes (debug builds) and
+    // publishes one Edited change per slot in `slots` naming `classes` and `teachers`.
+    void finishEdit(const std::vector<int>& slots, const std::vector<int>& classes, const std::vector<int>& teachers);
     // Locks (BanLocked, TeaLocked) and their saved copies.
     bool BanLocked(int b) const { return banLocked_[b] != 0; }
     bool TeaLocked(int t) const { return t >= 0 && t < static_cast<int>(teaLocked_.size()) && teaLocked_[t] != 0; }

@@ -79,6 +79,9 @@ const std::vector<CliCase>& everyCommandThatOpensAFile() {
         {"verify", {"verify", "%F"}, ""},
         {"dump", {"dump", "%F", "--json"}, ""},
         {"backup", {"backup", "%F", "%D"}, ""},
+        {"move", {"move", "%F", "--class", "1", "--from", "1:1", "--to", "2:2"}, ""},
+        {"swap", {"swap", "%F", "--class", "1", "1:1", "2:2", "--yes"}, ""},
+        {"lock", {"lock", "%F", "--all"}, ""},
     };
     return cases;
 }
