@@ -1,8 +1,11 @@
 // karvela-cli dump: the school as the loaders see it (week, grades, classes,
-// subjects, teachers, assignments, combined classes, rooms and groups), as a
+// subjects, teachers, assignments, combined classes, rooms and groups) and its
+// scheduling conditions (preferences as the loaders leave them, custom
+// conditions as the engine reads them, with their list captions), as a
 // readable summary or, with --json, as one JSON object. It only reads: the file
 // is opened as an in-memory copy (Session::openSnapshot) and left byte for byte
 // as it was; a file a running Karvela holds is refused (exit 2).
+#include <algorithm>
 #include <cstdio>
 #include <map>
 #include <string>
@@ -12,6 +15,7 @@
 #include "cli/json.h"
 #include "common/pinyin.h"
 #include "common/text.h"
+#include "conditions/condition_list.h"
 #include "model/heban_groups.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
@@ -76,7 +80,93 @@ struct Dump {
     model::HebanGroups heban;
     std::map<int, std::string> colours;
     std::vector<Group> teacherGroups, subjectGroups;
+    conditions::StoredConditions conditions;
 };
+
+// The preferences as the loaders leave them in the model: a whole-school level
+// once with class 0 (it overrides the classes' own), else one entry per class;
+// only taught days and periods of the day, which is all the engine reads.
+std::string preferencesJson(const model::SchoolModel& m, bool subjects) {
+    std::vector<std::string> items;
+    const int perDay = m.PeriodsPerDay();
+    if (subjects) {
+        for (int k = 1; k <= std::min(m.KemuOldNum, model::kMaxSubjects); ++k)
+            for (int d = 1; d <= m.theDay; ++d)
+                for (int p = 1; p <= perDay; ++p) {
+                    auto add = [&](int b, int level) {
+                        items.push_back(JsonObject()
+                                            .add("subject", k)
+                                            .add("class", b)
+                                            .add("weekday", m.DayToWeek[d])
+                                            .add("period", p)
+                                            .add("level", level)
+                                            .str());
+                    };
+                    if (const int whole = m.TeshuKe(k, 0, d, p); whole != 0) {
+                        add(0, whole);
+                        continue;
+                    }
+                    for (int b = 1; b <= m.MaxBanID; ++b)
+                        if (const int level = m.TeshuKe(k, b, d, p); level != 0) add(b, level);
+                }
+    } else {
+        for (int t = 1; t <= std::min(m.TeaOldNum, model::kMaxTeachers); ++t)
+            for (int d = 1; d <= m.theDay; ++d)
+                for (int p = 1; p <= perDay; ++p)
+                    if (const int level = m.TeshuTea(t, d, p); level != 0)
+                        items.push_back(JsonObject()
+                                            .add("teacher", t)
+                                            .add("weekday", m.DayToWeek[d])
+                                            .add("period", p)
+                                            .add("level", level)
+                                            .str());
+    }
+    return array(items);
+}
+
+std::string rulesJson(const std::vector<conditions::CountRule>& rules, const char* prefix, const char* placeKey) {
+    std::vector<std::string> items;
+    for (const conditions::CountRule& r : rules) {
+        std::vector<std::string> objects;
+        for (const conditions::RuleObject& o : r.objects)
+            objects.push_back(o.subject != 0 ? JsonObject().add("subject", o.subject).add("class", o.classId).str()
+                                             : JsonObject().add("teacher", o.teacher).str());
+        items.push_back(JsonObject()
+                            .add("key", prefix + std::to_string(r.optId))
+                            .add(placeKey, r.place)
+                            .add("theNum", r.theNum)
+                            .addRaw("objects", array(objects))
+                            .str());
+    }
+    return array(items);
+}
+
+std::string pairsJson(const std::vector<conditions::IdPair>& pairs, const char* prefix) {
+    std::vector<std::string> items;
+    for (const conditions::IdPair& p : pairs)
+        items.push_back(JsonObject()
+                            .add("key", prefix + std::to_string(p.id))
+                            .add("first", p.first)
+                            .add("second", p.second)
+                            .str());
+    return array(items);
+}
+
+std::string conditionsJson(const Dump& d) {
+    std::vector<std::string> list;
+    for (const conditions::ConditionEntry& e : conditions::conditionList(d.conditions, d.m))
+        list.push_back(JsonObject().add("key", e.key).add("text", e.text).str());
+    return JsonObject()
+        .addRaw("subject_preferences", preferencesJson(d.m, true))
+        .addRaw("teacher_preferences", preferencesJson(d.m, false))
+        .addRaw("list", array(list))
+        .addRaw("period_rules", rulesJson(d.conditions.periodRules, "Jie", "theJie"))
+        .addRaw("day_rules", rulesJson(d.conditions.dayRules, "Day", "theDay"))
+        .addRaw("teacher_pairs", pairsJson(d.conditions.teacherPairs, "Tea"))
+        .addRaw("same_day", pairsJson(d.conditions.sameDay, "Kmd"))
+        .addRaw("not_before", pairsJson(d.conditions.notBefore, "Kmn"))
+        .str();
+}
 
 std::string groupsJson(const std::vector<Group>& groups) {
     std::vector<std::string> items;
@@ -199,6 +289,7 @@ std::string toJson(const Dump& d) {
         .addRaw("rooms", array(rooms))
         .addRaw("teacher_groups", groupsJson(d.teacherGroups))
         .addRaw("subject_groups", groupsJson(d.subjectGroups))
+        .addRaw("conditions", conditionsJson(d))
         .str();
 }
 
@@ -240,6 +331,9 @@ void printText(const Dump& d) {
     std::printf("公共场室 %d 个（%s）\n", m.RoomCount, m.UseRooms ? "使用" : "不使用");
     std::printf("教师分组 %d 个，科目分组 %d 个\n", static_cast<int>(d.teacherGroups.size()),
                 static_cast<int>(d.subjectGroups.size()));
+    const auto list = conditions::conditionList(d.conditions, m);
+    std::printf("自定义条件 %d 条\n", static_cast<int>(list.size()));
+    for (const auto& e : list) std::printf("  %s\n", e.text.c_str());
 }
 
 int runDump(const Args& args) {
@@ -257,7 +351,7 @@ int runDump(const Args& args) {
     try {
         model::actLoadTeaDataExecute(db, m);
         Dump d{m, model::loadHebanArr(db), readColours(db), readGroups(db, "Z_Tea", "Z_TeaMD", "TeaId"),
-               readGroups(db, "Z_Kemu", "Z_KemuMD", "KemuId")};
+               readGroups(db, "Z_Kemu", "Z_KemuMD", "KemuId"), conditions::readStoredConditions(db)};
         if (args.has("--json"))
             std::printf("%s\n", toJson(d).c_str());
         else

@@ -11,7 +11,9 @@
 #include <vector>
 
 #include "cli/command.h"
+#include "cli/findings_json.h"
 #include "cli/json.h"
+#include "conditions/precheck.h"
 #include "engine/parallel_run.h"
 #include "engine/problem.h"
 #include "engine/run_options.h"
@@ -33,23 +35,6 @@ int usage(const std::string& why = {}) {
                           "] [--strength 0-3] [--algo 2025|2021] [--classes ID,...] [--stop-time-ms -1|0-" +
                           std::to_string(kMaxStopTimeMs) + "] [--json] [--progress-json] [--self-check]",
                       why);
-}
-
-// The class ids of --classes: "3,5,7"; empty items are refused like any other
-// text that is not an id, so a list never silently means "every class".
-Result<std::vector<int>> parseClassList(const std::string& text) {
-    std::vector<int> ids;
-    std::size_t begin = 0;
-    for (;;) {
-        const std::size_t comma = text.find(',', begin);
-        const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
-        auto id = parseNumber("--classes", item, 1, kMaxClassId);
-        if (!id) return Refusal{id.message()};
-        ids.push_back(static_cast<int>(*id));
-        if (comma == std::string::npos) break;
-        begin = comma + 1;
-    }
-    return ids;
 }
 
 int runSchedule(const Args& args) {
@@ -162,6 +147,9 @@ int runSchedule(const Args& args) {
         return kExitFailed;
     }
     engine::SchedulingJob& job = **prepared;
+    // What no timetable can meet is said before the run; the run still goes ahead.
+    const std::vector<conditions::Finding> findings = conditions::precheckProblem(job.problem(), session.model());
+    for (const auto& f : findings) std::fprintf(stderr, "%s\n", f.text.c_str());
     job.setCancelFlag(&gCancel);
     std::string lastLabel;
     job.setProgress([&](int percent, const std::string& label) {
@@ -220,6 +208,7 @@ int runSchedule(const Args& args) {
         else
             out.addNull("reached_zero_ms");
         out.add("total_ms", result.totalMs).add("moves", result.moves).add("accepted", result.accepted);
+        out.addRaw("precheck", findingsJson(findings));
         std::printf("%s\n", out.str().c_str());
     }
     return exitCode;

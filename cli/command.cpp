@@ -100,6 +100,21 @@ Result<int64_t> parseNumber(std::string_view option, std::string_view text, int6
     return value;
 }
 
+Result<std::vector<int>> parseClassList(const std::string& text) {
+    std::vector<int> ids;
+    std::size_t begin = 0;
+    for (;;) {
+        const std::size_t comma = text.find(',', begin);
+        const std::string item = text.substr(begin, comma == std::string::npos ? std::string::npos : comma - begin);
+        auto id = parseNumber("--classes", item, 1, kMaxClassId);
+        if (!id) return Refusal{id.message()};
+        ids.push_back(static_cast<int>(*id));
+        if (comma == std::string::npos) break;
+        begin = comma + 1;
+    }
+    return ids;
+}
+
 bool requireDataFilePath(const std::string& path) {
     struct stat st {};
     if (::stat(path.c_str(), &st) != 0) {

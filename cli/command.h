@@ -85,6 +85,10 @@ inline constexpr int64_t kMaxClassId = 2'147'483'647;
 // (a pipe would block). True when it is a regular file.
 bool requireDataFilePath(const std::string& path);
 
+// The class ids of --classes: "3,5,7". Empty items are refused like any other
+// text that is not an id, so a list never silently means "every class".
+Result<std::vector<int>> parseClassList(const std::string& text);
+
 // Prints `why` (when not empty) and then `usageLine` on stderr; returns kExitBadInput.
 int usageError(const std::string& usageLine, const std::string& why = {});
 

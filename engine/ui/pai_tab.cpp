@@ -12,6 +12,7 @@
 #include <QListWidget>
 #include <QMenu>
 #include <QMouseEvent>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -20,6 +21,7 @@
 #include <QVBoxLayout>
 
 #include "common/prompter.h"
+#include "conditions/precheck.h"
 #include "engine/ui/frm_paiend.h"
 #include "model/school_loader.h"
 #include "session/session.h"
@@ -156,6 +158,13 @@ void PaiTab::buildUi() {
     load->addWidget(lblLoad_);
     startRow->addLayout(load, 1);
     outer->addLayout(startRow);
+    redtPrecheck_ = new QPlainTextEdit(this);
+    redtPrecheck_->setObjectName("redtPrecheck");
+    redtPrecheck_->setReadOnly(true);
+    redtPrecheck_->setMaximumHeight(90);
+    redtPrecheck_->setStyleSheet("color: #b03020;");
+    redtPrecheck_->hide();
+    outer->addWidget(redtPrecheck_);
 
     auto* body = new QHBoxLayout;
     // The class list.
@@ -410,6 +419,15 @@ void PaiTab::btnStartClick() {
         backToIdle();
         prompter.inform("提示", prepared.message(), Severity::Error);
         return;
+    }
+    // What no timetable can meet is shown before the run, which still goes ahead.
+    {
+        const auto findings = conditions::precheckProblem((*prepared)->problem(), session_.model());
+        QString log;
+        if (!findings.empty()) log = "排课前检查：以下情况无论怎样排都不能满足";
+        for (const auto& f : findings) log += "\n" + q(f.text);
+        redtPrecheck_->setPlainText(log);
+        redtPrecheck_->setVisible(!findings.empty());
     }
     showProgress(1, {});
     showProgress(2, {});

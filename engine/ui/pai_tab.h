@@ -28,6 +28,7 @@ class QButtonGroup;
 class QFrame;
 class QLabel;
 class QListWidget;
+class QPlainTextEdit;
 class QMenu;
 class QPushButton;
 class QRadioButton;
@@ -125,6 +126,8 @@ private:
     QFrame* pnlPaiLoad_ = nullptr;
     QFrame* shpPaiLoad_ = nullptr;
     QLabel* lblLoad_ = nullptr;
+    // What the capacity check found before the last run; hidden when nothing.
+    QPlainTextEdit* redtPrecheck_ = nullptr;
     QLabel* lblPaikeAi_ = nullptr;
     QToolButton* imgSetPai_ = nullptr;
     QSlider* trackBar_ = nullptr;

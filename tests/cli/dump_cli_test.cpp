@@ -60,7 +60,7 @@ TEST(DumpCli, JsonListsTheSchoolAsLoadedFieldByField) {
     const JsonValue j = test::parseJson(r.out);
     EXPECT_EQ(j.keys(), (std::vector<std::string>{"week", "grades", "classes", "subjects", "teachers", "assignments",
                                                   "combined", "use_rooms", "rooms", "teacher_groups",
-                                                  "subject_groups"}));
+                                                  "subject_groups", "conditions"}));
 
     const JsonValue& week = j.at("week");
     ASSERT_EQ(week.at("days").size(), 5u);

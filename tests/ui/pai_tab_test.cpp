@@ -11,6 +11,7 @@
 #include <QLabel>
 #include <QListWidget>
 #include <QMenu>
+#include <QPlainTextEdit>
 #include <QPushButton>
 #include <QRadioButton>
 #include <QScrollArea>
@@ -347,6 +348,43 @@ private slots:
         cliLines.removeLast();
         tabLines.removeLast();
         QCOMPARE(tabLines, cliLines);
+    }
+
+    // The capacity check runs before the run and shows what no timetable can
+    // meet; the run still starts.
+    void theCapacityCheckIsShownBeforeTheRunWhichStillStarts() {
+        AppFixture f;
+        test::SchoolBuilder builder(f.home.path("over.kvx"));
+        // 王老师 teaches 语文 in six classes (30 periods) and may not teach on Monday.
+        builder.standardSchool();
+        for (int p = 1; p <= 7; ++p) builder.teacherPreference(1, 1, p, 3);
+        QVERIFY(f.start(QString::fromStdString(builder.finish())));
+        PaiTab* tab = enterTab(f);
+        auto* log = child<QPlainTextEdit>(tab, "redtPrecheck");
+        QVERIFY(!log->isVisibleTo(tab));
+        tab->setRunSeed(3);
+        tab->setRunStopTime(0);
+        ReportWatch reports;
+        QTest::mouseClick(child<QPushButton>(tab, "btnStart"), Qt::LeftButton);
+        QVERIFY(tab->running());
+        QVERIFY(log->isVisibleTo(tab));
+        QCOMPARE(log->toPlainText(), QString("排课前检查：以下情况无论怎样排都不能满足\n"
+                                             "教师“王老师”需排30节，可排时段28个（5天×7节−7个不排）"));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.seen, 1, kRunWait);
+        QVERIFY(!timetableRows(*f.session().db()).empty());
+    }
+
+    void aSchoolThatFitsShowsNoCapacityFinding() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(smallSample(f))));
+        PaiTab* tab = enterTab(f);
+        tab->setRunSeed(3);
+        tab->setRunStopTime(0);
+        ReportWatch reports;
+        QTest::mouseClick(child<QPushButton>(tab, "btnStart"), Qt::LeftButton);
+        QVERIFY(tab->running());
+        QVERIFY(!child<QPlainTextEdit>(tab, "redtPrecheck")->isVisibleTo(tab));
+        QTRY_COMPARE_WITH_TIMEOUT(reports.seen, 1, kRunWait);
     }
 
     void aViewerIsRefused() {
