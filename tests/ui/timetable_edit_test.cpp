@@ -26,6 +26,7 @@
 #include "store/database.h"
 #include "support/cli_runner.h"
 #include "support/json_value.h"
+#include "support/table_dump.h"
 #include "support/ui/app_fixture.h"
 #include "timetable/timetable_state.h"
 #include "timetable/ui/frm_show_kb_info.h"
@@ -533,6 +534,28 @@ private slots:
         f.session().view().KbOpenMode = 0;
         tab = enterTab(f);
         QVERIFY(!child<QWidget>(tab, "pnlTmpKbTime")->isVisible());
+    }
+
+    // A viewer sees the timetable but is refused every lock, and choosing a
+    // display style changes only the screen: the file stays as it was.
+    void aViewerIsRefusedLocksAndWritesNothing() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        const std::string before = test::dumpTables(*f.session().db());
+        f.session().user.type = session::UserType::Viewer;
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        for (const char* button : {"btnLock", "btnAllLock", "btnAllUnlock"}) {
+            f.prompter().clear();
+            QTest::mouseClick(child<QPushButton>(tab, button), Qt::LeftButton);
+            QVERIFY2(f.prompter().last() == session::kViewerRefusal, button);
+            for (int b = 1; b <= s.classes(); ++b) QVERIFY2(!s.BanLocked(b), button);
+        }
+        const QRect asColumn = tab->grid()->cellRect(2);
+        child<QRadioButton>(tab, "rbDayRow")->setChecked(true);
+        QVERIFY(tab->grid()->cellRect(2) != asColumn);
+        QVERIFY(!f.session().dataDirty());
+        QCOMPARE(test::dumpTables(*f.session().db()), before);
     }
 
     // The session owns the state while the tab is shown, and drops it when the
