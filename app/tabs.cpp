@@ -68,6 +68,11 @@ void installTabs(MainWindow& window) {
         timetableTab->showFirstClass();
         return true;
     };
+    // lblJdyz "设置...": the subject tab (step 3) holds "需要同级进度一致".
+    scheduling->openJdyzSetting = [&window] {
+        window.actFormBackExecute();
+        window.enterStep(3);
+    };
     // The groups of teachers and of subjects: one window, both kinds.
     for (auto [entry, kind] : {std::pair{HomeEntry::TeacherGroups, model::GroupKind::Teacher},
                                std::pair{HomeEntry::SubjectGroups, model::GroupKind::Subject}})

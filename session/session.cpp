@@ -9,6 +9,7 @@
 #include "store/database.h"
 #include "store/file_ops.h"
 #include "store/schema.h"
+#include "timetable/timetable_state.h"
 
 namespace karvela::session {
 
@@ -80,7 +81,21 @@ void Session::enter(SessionState next) {
     assertState();
 }
 
+timetable::TimetableState& Session::openTimetable() {
+    freeTimetable();
+    timetable_ = std::make_unique<timetable::TimetableState>(model_);
+    return *timetable_;
+}
+
+void Session::freeTimetable() {
+    if (!timetable_) return;
+    timetable_->FreeKbData();
+    timetable_.reset();
+}
+
 void Session::dropConnection(const std::string& next) {
+    // The timetable arrays belong to the file's model.
+    freeTimetable();
     if (!db_) return;
     const bool leaving = !next.empty() && !store::sameFile(next, currentFile_) && state_ != SessionState::Snapshot &&
                          state_ != SessionState::ReadOnly;
@@ -321,6 +336,7 @@ void Session::closeDataFile() {
     using S = SessionState;
     assertState();
     if (state_ == S::Closed || state_ == S::LetGo || state_ == S::TemporaryLetGo) return;
+    freeTimetable();
     if (state_ == S::Snapshot) {
         db_.reset();
         lock_.release();

@@ -56,6 +56,9 @@
 namespace karvela::store {
 class Database;
 }
+namespace karvela::timetable {
+class TimetableState;
+}
 
 namespace karvela::session {
 
@@ -103,6 +106,15 @@ public:
     const model::SchoolModel& model() const { return model_; }
     ViewSettings& view() { return view_; }
     const ViewSettings& view() const { return view_; }
+    // The timetable state while a timetable tab is open: made (empty, not yet
+    // loaded, over model()) by openTimetable, dropped by freeTimetable, and
+    // dropped with the connection whenever a file is let go or another opens.
+    // Null while no timetable tab is open.
+    timetable::TimetableState* timetable() { return timetable_.get(); }
+    const timetable::TimetableState* timetable() const { return timetable_.get(); }
+    // A new state in place of any previous one.
+    timetable::TimetableState& openTimetable();
+    void freeTimetable();
 
     // Opens F as the current data file (exclusive lock, hot-journal recovery, a
     // check that it is sound, history copy unless temporary, identity swap,
@@ -226,6 +238,7 @@ private:
     SessionState state_ = SessionState::Closed;
     model::SchoolModel model_;
     ViewSettings view_;
+    std::unique_ptr<timetable::TimetableState> timetable_;
     bool openInProgress_ = false;
     bool dataDirty_ = false;
     bool schemaChecked_ = false;

@@ -418,6 +418,32 @@ void TimetableState::setTeaLocked(int t, bool locked) {
     publish(TimetableChange::Kind::Locks, {}, {t});
 }
 
+void TimetableState::lockAllClasses() {
+    if (!loaded_) return;
+    std::vector<int> all;
+    for (int b = 1; b <= classes_; ++b) {
+        banLocked_[b] = 1;
+        all.push_back(b);
+    }
+    modified_ = true;
+    publish(TimetableChange::Kind::Locks, std::move(all));
+}
+
+void TimetableState::unlockAll() {
+    if (!loaded_) return;
+    std::vector<int> classes, teachers;
+    for (int b = 1; b <= classes_; ++b) {
+        banLocked_[b] = 0;
+        classes.push_back(b);
+    }
+    for (int t = 1; t < static_cast<int>(teaLocked_.size()); ++t) {
+        teaLocked_[t] = 0;
+        if (t <= teachers_) teachers.push_back(t);
+    }
+    modified_ = true;
+    publish(TimetableChange::Kind::Locks, std::move(classes), std::move(teachers));
+}
+
 std::vector<int32_t> TimetableState::column(int J) const {
     std::vector<int32_t> out;
     out.reserve(2 * static_cast<std::size_t>(classes_ + teachers_));

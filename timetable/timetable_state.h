@@ -192,6 +192,11 @@ public:
     bool TeaLocked_Saved(int t) const { return teaLockedSaved_[t] != 0; }
     void setBanLocked(int b, bool locked);
     void setTeaLocked(int t, bool locked);
+    // "全部锁定" ("全校锁定"): locks every class. "全部解锁" ("全校解锁"): clears
+    // every class and teacher lock. Each is one change (Locks, every class and,
+    // for the second, every teacher named) and sets the modified flag.
+    void lockAllClasses();
+    void unlockAll();
 
     // ---- temporary mode -------------------------------------------------------------------
     // A change row of kechenbd_tmp applied to the working position 0 (or, from a

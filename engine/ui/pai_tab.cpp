@@ -141,6 +141,12 @@ void PaiTab::buildUi() {
     btnStart_->setStyleSheet("font-size: 12pt; padding: 4px 12px;");
     connect(btnStart_, &QPushButton::clicked, this, &PaiTab::btnStartClick);
     startRow->addWidget(btnStart_);
+    // The tab's menu: "开始排课" starts a run, or stops the one under way, as btnStart does.
+    mniStartPai1_ = new QAction("开始排课", this);
+    mniStartPai1_->setObjectName("mniStartPai1");
+    connect(mniStartPai1_, &QAction::triggered, this, &PaiTab::btnStartClick);
+    addAction(mniStartPai1_);
+    setContextMenuPolicy(Qt::ActionsContextMenu);
     auto* load = new QVBoxLayout;
     pnlPaiLoad_ = new QFrame(this);
     pnlPaiLoad_->setObjectName("pnlPaiLoad");
@@ -205,6 +211,8 @@ void PaiTab::buildUi() {
     lblJdyz_ = new QLabel(inner);
     lblJdyz_->setObjectName("lblJdyz");
     lblJdyz_->setWordWrap(true);
+    lblJdyz_->setCursor(Qt::PointingHandCursor);
+    lblJdyz_->installEventFilter(this);
     for (int g = 0; g < 4; ++g) {
         auto* box = new QGroupBox(kOptionGroups[g].title, inner);
         auto* boxLayout = new QVBoxLayout(box);
@@ -358,6 +366,11 @@ bool PaiTab::eventFilter(QObject* watched, QEvent* event) {
     if (watched == lvPaiBan_ && event->type() == QEvent::Enter) lvPaiBan_->setFocus(Qt::MouseFocusReason);
     if (watched == lblPaikeAi_ && event->type() == QEvent::MouseButtonRelease) {
         algorithmMenu_->popup(lblPaikeAi_->mapToGlobal(QPoint(0, lblPaikeAi_->height())));
+        return true;
+    }
+    if (watched == lblJdyz_ && event->type() == QEvent::MouseButtonRelease) {
+        // "设置...": the subjects, where "需要同级进度一致" is ticked; not while a run is under way.
+        if (!running() && openJdyzSetting) openJdyzSetting();
         return true;
     }
     if (watched == pnlPaiLoad_ && event->type() == QEvent::Resize) showProgress(percent_, lblLoad_->text());

@@ -24,6 +24,7 @@
 #include "engine/scheduling_job.h"
 #include "ui_base/editor_tab.h"
 
+class QAction;
 class QButtonGroup;
 class QFrame;
 class QLabel;
@@ -78,6 +79,10 @@ public:
     const std::vector<std::string>& lastReport() const { return lastReport_; }
     // "打开课程表(&O)" in the report; unset until the timetable tab exists.
     std::function<bool()> openTimetable;
+    // A click on lblJdyz ("设置..."): where the subjects' "同级进度一致" is set.
+    std::function<void()> openJdyzSetting;
+    // mniStartPai1 "开始排课", the tab's menu item that does what btnStart does.
+    QAction* startAction() const { return mniStartPai1_; }
 
     QWidget* conditionHost() const { return pnlTiaojianYupai_; }
     // The grade menu and the algorithm menu, as their buttons pop them up.
@@ -136,6 +141,7 @@ private:
     QMenu* gradeMenu_ = nullptr;
     QMenu* algorithmMenu_ = nullptr;
     QLabel* lblJdyz_ = nullptr;
+    QAction* mniStartPai1_ = nullptr;
     // rbP21/rbP22, rbP31..33, rbp41..43, rbp51/52.
     std::array<std::vector<QRadioButton*>, 4> options_;
 };

@@ -444,6 +444,42 @@ TEST(TimetableSave, FixedPeriodRowsGoAndLocksAreWrittenWhenTheyChanged) {
     EXPECT_EQ(db.queryInt("SELECT islock FROM teabd WHERE teaid=3"), 0);
 }
 
+// "全部锁定" locks every class and leaves teachers as they are; "全部解锁" clears
+// both; each is one published change naming everything it touched, and the
+// save writes exactly the locks that differ from the file.
+TEST(TimetableLocks, LockAllAndUnlockAllReachEveryClassAndTeacher) {
+    LoadedTimetable t;
+    smallSchool(t.b);
+    t.b.db().exec("UPDATE teabd SET islock=1 WHERE teaid=4");
+    t.load();
+    ASSERT_TRUE(t.s->TeaLocked(4));
+    std::vector<TimetableChange> seen;
+    t.s->changes().subscribe([&](const TimetableChange& e) { seen.push_back(e); });
+    t.s->setTeaLocked(2, true);
+    t.s->lockAllClasses();
+    ASSERT_EQ(seen.size(), 2u);
+    EXPECT_EQ(seen[1].kind, TimetableChange::Kind::Locks);
+    EXPECT_EQ(seen[1].classes, (std::vector<int>{1, 2}));
+    EXPECT_TRUE(seen[1].teachers.empty());
+    EXPECT_TRUE(t.s->BanLocked(1) && t.s->BanLocked(2));
+    EXPECT_TRUE(t.s->TeaLocked(2) && t.s->TeaLocked(4));
+    EXPECT_TRUE(t.s->modified());
+    ASSERT_TRUE(t.s->actSaveKbExecute(t.b.db()));
+    auto& db = t.b.db();
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM banbd WHERE islock=1"), 2);
+    EXPECT_EQ(db.queryText("SELECT group_concat(teaid) FROM (SELECT teaid FROM teabd WHERE islock=1 ORDER BY teaid)"),
+              std::optional<std::string>("2,4"));
+    t.s->unlockAll();
+    ASSERT_EQ(seen.size(), 4u);  // the save, then the unlock
+    EXPECT_EQ(seen[3].classes, (std::vector<int>{1, 2}));
+    EXPECT_EQ(seen[3].teachers, (std::vector<int>{1, 2, 3, 4, 5}));
+    for (int b = 1; b <= t.s->classes(); ++b) EXPECT_FALSE(t.s->BanLocked(b)) << b;
+    for (int k = 1; k <= t.s->teachers(); ++k) EXPECT_FALSE(t.s->TeaLocked(k)) << k;
+    ASSERT_TRUE(t.s->actSaveKbExecute(db));
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM banbd WHERE islock=1"), 0);
+    EXPECT_EQ(db.queryInt("SELECT count(*) FROM teabd WHERE islock=1"), 0);
+}
+
 TEST(TimetableSave, AFailedSaveWritesNothingAndKeepsTheChangeFlag) {
     LoadedTimetable t;
     smallSchool(t.b);

@@ -224,6 +224,51 @@ private slots:
         QCOMPARE(child<QWidget>(tab, "shpPaiLoad")->width(), 0);
     }
 
+    // The tab's menu item "开始排课" (mniStartPai1) does what btnStart does: it
+    // asks first when a timetable is stored, a cancelled question starts
+    // nothing, and while a run is under way it cancels it.
+    void theMenuItemStartsAndCancelsAsTheButtonDoes() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(smallSample(f))));
+        store::Database& db = *f.session().db();
+        storeOneLesson(db);
+        const std::string before = test::dumpTables(db);
+        PaiTab* tab = enterTab(f);
+        QAction* item = tab->startAction();
+        QVERIFY(item);
+        QCOMPARE(item->objectName(), QString("mniStartPai1"));
+        QCOMPARE(item->text(), QString("开始排课"));
+        QVERIFY(tab->actions().contains(item));
+        f.prompter().answer(Button::Cancel);
+        item->trigger();
+        QVERIFY(!tab->running());
+        QCOMPARE(f.prompter().records().size(), size_t(1));
+        QCOMPARE(f.prompter().records()[0].title, std::string("是否重新排课"));
+        QCOMPARE(test::dumpTables(db), before);
+
+        tab->setRunStopTime(3'600'000);
+        ReportWatch reports;
+        f.prompter().answer(Button::Ok);
+        item->trigger();
+        QVERIFY(tab->running());
+        QCOMPARE(child<QPushButton>(tab, "btnStart")->text(), QString("取消"));
+        item->trigger();
+        QTRY_COMPARE_WITH_TIMEOUT(reports.seen, 1, kRunWait);
+        QVERIFY(reports.texts[0].startsWith("中途取消排课"));
+        QCOMPARE(test::dumpTables(db), before);
+    }
+
+    // A click on lblJdyz ("设置...") leaves for the subjects (step 3), where
+    // "需要同级进度一致" is ticked.
+    void theJdyzLabelOpensTheSubjects() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(smallSample(f))));
+        PaiTab* tab = enterTab(f);
+        QTest::mouseClick(child<QLabel>(tab, "lblJdyz"), Qt::LeftButton);
+        QCOMPARE(f.window().visibleTab(), TabId::Kemu);
+        QVERIFY(f.prompter().records().empty());
+    }
+
     void aStoredTimetableIsKeptWhenTheQuestionIsCancelled() {
         AppFixture f;
         QVERIFY(f.start(QString::fromStdString(smallSample(f))));

@@ -4,7 +4,13 @@
 #include <QButtonGroup>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDate>
+#include <QDateEdit>
+#include <QDateTime>
 #include <QFontMetrics>
+#include <QLineEdit>
+#include <QMouseEvent>
+#include <QSplitter>
 #include <QGroupBox>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -16,10 +22,14 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <cmath>
 
 #include "model/school_loader.h"
 #include "session/session.h"
 #include "store/database.h"
+#include "store/school_rows.h"
+#include "timetable/class_check.h"
+#include "timetable/ui/frm_show_kb_info.h"
 #include "ui_base/ini_settings.h"
 
 // This file declares no Qt slots; the views' member `slots` is meant.
@@ -225,6 +235,98 @@ void ChipArea::paintEvent(QPaintEvent*) {
     }
 }
 
+
+// ---- MiniKb ------------------------------------------------------------------------
+
+namespace {
+constexpr int kMiniCaption = 20, kMiniCellW = 24, kMiniCellH = 16;
+}
+
+MiniKb::MiniKb(int number, QWidget* parent) : QWidget(parent) {
+    setObjectName(QString("PnlKb%1").arg(number, 3, 10, QChar('0')));
+    setCursor(Qt::PointingHandCursor);
+    setSizePolicy(QSizePolicy::Preferred, QSizePolicy::Fixed);
+}
+
+void MiniKb::showPanel(const TimetableState* s, bool ofTeacher, int id, int shown, bool daysAsRows) {
+    s_ = s;
+    ofTeacher_ = ofTeacher;
+    id_ = id;
+    shown_ = shown;
+    daysAsRows_ = daysAsRows;
+    updateGeometry();
+    update();
+}
+
+QString MiniKb::caption() const {
+    if (!s_) return {};
+    const auto& m = s_->model();
+    return q(ofTeacher_ ? m.TeaName[id_] : m.BanName[id_]);
+}
+
+int32_t MiniKb::lessonAt(int J) const {
+    if (!s_ || J < 1 || J > s_->S()) return kNone;
+    const int32_t a = ofTeacher_ ? s_->teacherFirst(id_, J) : s_->first(id_, J);
+    if (a >= 0) return a;
+    const int32_t c = ofTeacher_ ? s_->teacherSecond(id_, J) : s_->second(id_, J);
+    return c >= 0 ? c : kNone;
+}
+
+QString MiniKb::cellText(int J) const {
+    const int32_t r = lessonAt(J);
+    if (r < 0) return {};
+    const auto& m = s_->model();
+    const int k = m.RenkeKe[r];
+    const QString shortName = q(m.KemuName2[k]);
+    return shortName.isEmpty() ? q(m.KemuName[k]).left(1) : shortName;
+}
+
+int MiniKb::cellShade(int J) const {
+    const int32_t r = lessonAt(J);
+    if (r < 0) return 0;
+    const auto& m = s_->model();
+    // A teacher's panel beside a class: dark for that class's lessons.
+    const bool own = ofTeacher_ ? m.RenkeBan[r] == shown_ : m.RenkeTea[r] == shown_;
+    return own ? 2 : 1;
+}
+
+QSize MiniKb::sizeHint() const {
+    if (!s_) return {120, kMiniCaption};
+    const auto& m = s_->model();
+    const int cols = daysAsRows_ ? m.PeriodsPerDay() : m.theDay;
+    const int rws = daysAsRows_ ? m.theDay : m.PeriodsPerDay();
+    return {std::max(120, cols * kMiniCellW + 2), kMiniCaption + rws * kMiniCellH + 4};
+}
+
+void MiniKb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), QColor(158, 158, 158));
+    if (!s_) return;
+    const auto& m = s_->model();
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, width(), kMiniCaption), Qt::AlignCenter, caption());
+    const int cols = std::max(1, daysAsRows_ ? m.PeriodsPerDay() : m.theDay);
+    const int cw = std::max(1, (width() - 2) / cols);
+    QFont f = font();
+    f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.8));
+    p.setFont(f);
+    for (int J = 1; J <= s_->S(); ++J) {
+        const int day = m.JieToDay[J], period = m.JieToPeriod[J];
+        const int col = daysAsRows_ ? period : day, row = daysAsRows_ ? day : period;
+        const QRect r(1 + (col - 1) * cw, kMiniCaption + (row - 1) * kMiniCellH, cw, kMiniCellH);
+        const int shade = cellShade(J);
+        p.fillRect(r, shade == 2 ? QColor(117, 117, 117) : shade == 1 ? QColor(180, 180, 180) : Qt::white);
+        p.setPen(QColor(140, 140, 140));
+        p.drawRect(r.adjusted(0, 0, -1, -1));
+        p.setPen(shade == 2 ? Qt::white : Qt::black);
+        p.drawText(r, Qt::AlignCenter, cellText(J));
+    }
+}
+
+void MiniKb::mouseReleaseEvent(QMouseEvent* event) {
+    if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit opened(ofTeacher_, id_);
+}
+
 // ---- TimetableTab ------------------------------------------------------------------
 
 TimetableTab::TimetableTab(session::Session& session, ui_base::IniSettings& ini, QWidget* parent)
@@ -232,7 +334,11 @@ TimetableTab::TimetableTab(session::Session& session, ui_base::IniSettings& ini,
     buildUi();
 }
 
-TimetableTab::~TimetableTab() { releaseState(); }
+TimetableTab::~TimetableTab() {
+    // The session outlives the tab; its state goes with the tab's page.
+    if (state_ && session_.timetable() == state_ && subscribed_) state_->changes().unsubscribe(token_);
+    state_ = nullptr;
+}
 
 QString TimetableTab::statusTip() const { return "说明：选择班级、教师或场室查看课表。"; }
 
@@ -289,18 +395,77 @@ void TimetableTab::buildUi() {
     top->addWidget(btnNext_);
     outer->addLayout(top);
 
-    lblTitle_ = new QLabel(this);
+    // Undo and locks.
+    auto* edits = new QHBoxLayout;
+    auto button = [this, edits](const char* name, const char* text, const char* tip = nullptr) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        if (tip) b->setToolTip(tip);
+        edits->addWidget(b);
+        return b;
+    };
+    btnUndo_ = button("btnUndo", "撤消");
+    btnRedo_ = button("btnRedo", "重做");
+    edits->addSpacing(16);
+    btnLock_ = button("btnLock", "锁定");
+    btnUnLock_ = button("btnUnLock", "解锁");
+    btnAllLock_ = button("btnAllLock", "全部锁定", "全校锁定");
+    btnAllUnlock_ = button("btnAllUnlock", "全部解锁", "全校解锁");
+    btnUndo_->setEnabled(false);
+    btnRedo_->setEnabled(false);
+    edits->addStretch(1);
+    chkShowInfo_ = new QCheckBox("检测窗口", this);
+    chkShowInfo_->setObjectName("chkShowInfo");
+    edits->addWidget(chkShowInfo_);
+    outer->addLayout(edits);
+
+    // The temporary timetable's name and dates, shown only for one.
+    pnlTmpKbTime_ = new QWidget(this);
+    pnlTmpKbTime_->setObjectName("pnlTmpKbTime");
+    auto* tmp = new QHBoxLayout(pnlTmpKbTime_);
+    tmp->setContentsMargins(0, 0, 0, 0);
+    tmp->addWidget(new QLabel("调代任务名称：", pnlTmpKbTime_));
+    edtChnName_ = new QLineEdit(pnlTmpKbTime_);
+    edtChnName_->setObjectName("edtChnName");
+    edtChnName_->setMaxLength(50);
+    tmp->addWidget(edtChnName_, 1);
+    chkChnTime_ = new QCheckBox("填写调代期限：", pnlTmpKbTime_);
+    chkChnTime_->setObjectName("chkChnTime");
+    tmp->addWidget(chkChnTime_);
+    dtpTmpKbFrom_ = new QDateEdit(pnlTmpKbTime_);
+    dtpTmpKbFrom_->setObjectName("dtpTmpKbFrom");
+    dtpTmpKbTo_ = new QDateEdit(pnlTmpKbTime_);
+    dtpTmpKbTo_->setObjectName("dtpTmpKbTo");
+    for (QDateEdit* d : {dtpTmpKbFrom_, dtpTmpKbTo_}) {
+        d->setDisplayFormat("yyyy-MM-dd");
+        d->setCalendarPopup(true);
+    }
+    tmp->addWidget(dtpTmpKbFrom_);
+    tmp->addWidget(new QLabel("至", pnlTmpKbTime_));
+    tmp->addWidget(dtpTmpKbTo_);
+    tmp->addStretch(1);
+    pnlTmpKbTime_->hide();
+    outer->addWidget(pnlTmpKbTime_);
+
+    hSplit_ = new QSplitter(Qt::Horizontal, this);
+    hSplit_->setObjectName("splKbSide");
+    hSplit_->setChildrenCollapsible(false);
+    auto* page = new QWidget(hSplit_);
+    auto* pageLayout = new QVBoxLayout(page);
+    pageLayout->setContentsMargins(0, 0, 0, 0);
+    lblTitle_ = new QLabel(page);
     lblTitle_->setObjectName("lblKbTitle");
     lblTitle_->setAlignment(Qt::AlignCenter);
     QFont f = lblTitle_->font();
     f.setPointSizeF(f.pointSizeF() * 1.3);
     f.setBold(true);
     lblTitle_->setFont(f);
-    outer->addWidget(lblTitle_);
-    grid_ = new KbGrid(this);
-    outer->addWidget(grid_, 1);
-
-    tmpBox_ = new QGroupBox("课程暂放区", this);
+    pageLayout->addWidget(lblTitle_);
+    vSplit_ = new QSplitter(Qt::Vertical, page);
+    vSplit_->setObjectName("splKbTmp");
+    vSplit_->setChildrenCollapsible(false);
+    grid_ = new KbGrid(vSplit_);
+    tmpBox_ = new QGroupBox("课程暂放区", vSplit_);
     tmpBox_->setObjectName("gbTmpKe");
     auto* tmpLayout = new QVBoxLayout(tmpBox_);
     tmpLayout->setContentsMargins(4, 4, 4, 4);
@@ -315,11 +480,37 @@ void TimetableTab::buildUi() {
     lblOverflow_->setStyleSheet("color: #b03a2e;");
     lblOverflow_->hide();
     tmpLayout->addWidget(lblOverflow_);
-    // "KTmpHi": the area's height in percent of the page, at most 60.
-    tmpBox_->setMinimumHeight(kChipHeight * 2 + 40);
-    outer->addWidget(tmpBox_);
-    outer->setStretchFactor(grid_, 100 - std::clamp(ini_.KTmpHi, 10, 60));
-    outer->setStretchFactor(tmpBox_, std::clamp(ini_.KTmpHi, 10, 60));
+    tmpBox_->setMinimumHeight(kChipHeight + 40);
+    vSplit_->addWidget(grid_);
+    vSplit_->addWidget(tmpBox_);
+    pageLayout->addWidget(vSplit_, 1);
+    hSplit_->addWidget(page);
+
+    // The side column of related timetables.
+    pnlRight_ = new QWidget(hSplit_);
+    pnlRight_->setObjectName("pnlRightKb");
+    auto* right = new QVBoxLayout(pnlRight_);
+    right->setContentsMargins(2, 0, 0, 0);
+    auto* rightTitle = new QLabel("相关的课表，点击可以直接打开", pnlRight_);
+    rightTitle->setObjectName("lblRightKb");
+    rightTitle->setWordWrap(true);
+    right->addWidget(rightTitle);
+    auto* rightScroll = new QScrollArea(pnlRight_);
+    rightScroll->setObjectName("scrlbxRightKb");
+    rightScroll->setWidgetResizable(true);
+    rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
+    auto* panelsHost = new QWidget(rightScroll);
+    panelsLayout_ = new QVBoxLayout(panelsHost);
+    panelsLayout_->setContentsMargins(2, 2, 2, 2);
+    panelsLayout_->setSpacing(4);
+    panelsLayout_->addStretch(1);
+    rightScroll->setWidget(panelsHost);
+    right->addWidget(rightScroll, 1);
+    pnlRight_->setMinimumWidth(130);
+    hSplit_->addWidget(pnlRight_);
+    hSplit_->setStretchFactor(0, 100 - std::clamp(ini_.MnKbWi, 5, 90));
+    hSplit_->setStretchFactor(1, std::clamp(ini_.MnKbWi, 5, 90));
+    outer->addWidget(hSplit_, 1);
 
     connect(kinds_, &QButtonGroup::idClicked, this, [this](int id) {
         if (filling_ || !state_) return;
@@ -338,21 +529,45 @@ void TimetableTab::buildUi() {
     });
     connect(chkShowKe_, &QCheckBox::toggled, this, &TimetableTab::optionsChanged);
     connect(chkShowOther_, &QCheckBox::toggled, this, &TimetableTab::optionsChanged);
-    connect(rbDayCol_, &QRadioButton::toggled, this, [this] {
-        if (filling_) return;
-        session_.view().KbDayLayout = rbDayRow_->isChecked() ? 2 : 1;
-        redraw();
-    });
+    connect(rbDayCol_, &QRadioButton::toggled, this, &TimetableTab::dayLayoutChosen);
     connect(btnPrev_, &QPushButton::clicked, this, &TimetableTab::prevPage);
     connect(btnNext_, &QPushButton::clicked, this, &TimetableTab::nextPage);
+    connect(btnUndo_, &QPushButton::clicked, this, &TimetableTab::undoKb);
+    connect(btnRedo_, &QPushButton::clicked, this, &TimetableTab::redoKb);
+    connect(btnLock_, &QPushButton::clicked, this, [this] { lockClicked(true); });
+    connect(btnUnLock_, &QPushButton::clicked, this, [this] { lockClicked(false); });
+    connect(btnAllLock_, &QPushButton::clicked, this, [this] { lockAllClicked(true); });
+    connect(btnAllUnlock_, &QPushButton::clicked, this, [this] { lockAllClicked(false); });
+    connect(chkShowInfo_, &QCheckBox::toggled, this, [this](bool on) {
+        if (filling_) return;
+        ini_.ShowInfo = on ? 1 : 0;
+        setCheckWindowShown(on && state_ && view_.kind == ViewKind::Class);
+    });
+    connect(vSplit_, &QSplitter::splitterMoved, this, &TimetableTab::splitterMoved);
+    connect(hSplit_, &QSplitter::splitterMoved, this, &TimetableTab::splitterMoved);
+    auto temporaryEdited = [this] {
+        if (filling_ || !state_) return;
+        state_->setModified(true);
+        session_.markDirty();
+    };
+    connect(edtChnName_, &QLineEdit::textEdited, this, temporaryEdited);
+    connect(chkChnTime_, &QCheckBox::toggled, this, [this, temporaryEdited](bool on) {
+        dtpTmpKbFrom_->setEnabled(on);
+        dtpTmpKbTo_->setEnabled(on);
+        temporaryEdited();
+    });
+    connect(dtpTmpKbFrom_, &QDateEdit::dateChanged, this, temporaryEdited);
+    connect(dtpTmpKbTo_, &QDateEdit::dateChanged, this, temporaryEdited);
 }
 
 void TimetableTab::releaseState() {
+    if (info_) info_->hide();
     if (!state_) return;
-    if (subscribed_) state_->changes().unsubscribe(token_);
+    if (subscribed_ && session_.timetable() == state_) state_->changes().unsubscribe(token_);
     subscribed_ = false;
-    state_->FreeKbData();
-    state_.reset();
+    // The session may have dropped it already, with the file it belonged to.
+    if (session_.timetable() == state_) session_.freeTimetable();
+    state_ = nullptr;
 }
 
 void TimetableTab::enter() {
@@ -360,29 +575,52 @@ void TimetableTab::enter() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     view_ = {};
     pages_.reset();
-    state_ = std::make_unique<TimetableState>(session_.model());
+    const session::ViewSettings& settings = session_.view();
+    state_ = &session_.openTimetable();
     std::string failure;
     try {
         store::Database& db = *session_.db();
-        model::actLoadTeaDataExecute(db, session_.model());
-        if (Status st = state_->LoadKeChenData(db, 0); !st) failure = st.message();
+        // A temporary timetable needs room for its ad-hoc assignments.
+        model::actLoadTeaDataExecute(db, session_.model(), settings.KbOpenMode == 1);
+        TemporaryTimetable temporary;
+        temporary.TmpKbId = settings.TmpKbId;
+        temporary.ParentKbID = settings.ParentKbID;
+        const std::string today = QDate::currentDate().toString("yyyy-MM-dd").toStdString();
+        if (Status st = state_->LoadKeChenData(db, settings.KbOpenMode, temporary, today); !st) failure = st.message();
     } catch (const std::exception& e) {
         failure = e.what();
     }
     if (!failure.empty()) state_->FreeKbData();
     // Every edit, step and lock change is a change the window asks about on "退回".
     token_ = state_->changes().subscribe([this](const TimetableChange& c) {
-        if (c.kind == TimetableChange::Kind::Saved) session_.markSaved();
+        using K = TimetableChange::Kind;
+        if (c.kind == K::Saved) session_.markSaved();
         else if (state_ && state_->modified()) session_.markDirty();
+        if (c.kind == K::Edited || c.kind == K::Stepped || c.kind == K::Loaded) updateUndoButtons();
+        // An edit of the timetable on show (or of any, for a room) redraws it.
+        if (c.kind == K::Edited) {
+            const auto& ids = view_.kind == ViewKind::Class ? c.classes : c.teachers;
+            if (view_.kind == ViewKind::Room || std::find(ids.begin(), ids.end(), view_.id) != ids.end()) rebuildView();
+            else if (info_ && info_->isVisible()) showCheck();
+        }
     });
     subscribed_ = true;
     filling_ = true;
     chkShowKe_->setChecked(ini_.show1 != 0);
     chkShowOther_->setChecked(ini_.show2 != 0);
-    (session_.view().KbDayLayout == 2 ? rbDayRow_ : rbDayCol_)->setChecked(true);
+    chkShowInfo_->setChecked(ini_.ShowInfo != 0);
+    (settings.KbDayLayout == 2 ? rbDayRow_ : rbDayCol_)->setChecked(true);
     filling_ = false;
     fillPickers();
+    showTemporaryStrip();
+    // "课程暂放区" takes KTmpHi percent of the window's height, the side column
+    // MnKbWi percent of its width.
+    const int tmpShare = std::clamp(ini_.KTmpHi, 10, 60), sideShare = std::clamp(ini_.MnKbWi, 5, 90);
+    const int h = std::max(window()->height(), 400), w = std::max(window()->width(), 600);
+    vSplit_->setSizes({h * (100 - tmpShare) / 100, h * tmpShare / 100});
+    hSplit_->setSizes({w * (100 - sideShare) / 100, w * sideShare / 100});
     QApplication::restoreOverrideCursor();
+    updateUndoButtons();
     if (!failure.empty()) {
         session_.prompter().inform("提示", failure, Severity::Error);
         return;
@@ -401,6 +639,9 @@ void TimetableTab::leave() {
     view_ = {};
     grid_->showView(nullptr, nullptr, false);
     chips_->showChips(nullptr);
+    for (MiniKb* panel : panels_) panel->hide();
+    panelsShown_ = 0;
+    updateUndoButtons();
 }
 
 bool TimetableTab::save() {
@@ -409,11 +650,20 @@ bool TimetableTab::save() {
         session_.prompter().inform("提示", session::kViewerRefusal);
         return false;
     }
-    Result<std::string> done = state_->actSaveKbExecute(*session_.db());
+    takeTemporaryStrip();
+    // The window waits, disabled, while the save runs.
+    QWidget* top = window();
+    top->setEnabled(false);
+    QApplication::setOverrideCursor(Qt::WaitCursor);
+    const std::string now = QDateTime::currentDateTime().toString("yyyy-MM-dd HH:mm:ss").toStdString();
+    Result<std::string> done = state_->actSaveKbExecute(*session_.db(), now);
+    QApplication::restoreOverrideCursor();
+    top->setEnabled(true);
     if (!done) {
         session_.prompter().inform("提示", done.message(), Severity::Error);
         return false;
     }
+    session_.view().TmpKbId = state_->temporary().TmpKbId;
     session_.prompter().inform("提示", *done);
     return true;
 }
@@ -440,6 +690,8 @@ void TimetableTab::showClass(int b) {
     view_ = ShowKeBiao_B(*state_, b, {chkShowKe_->isChecked(), chkShowOther_->isChecked()});
     pages_.AddKbPage(kClassCode + b);
     lastCode_ = kClassCode + b;
+    session_.view().SelKB = 1;
+    session_.view().SelBanKB = b;
     redraw();
 }
 
@@ -448,12 +700,15 @@ void TimetableTab::showTeacher(int t) {
     view_ = ShowKeBiao_T(*state_, t, {chkShowKe_->isChecked(), chkShowOther_->isChecked()});
     pages_.AddKbPage(kTeacherCode + t);
     lastCode_ = kTeacherCode + t;
+    session_.view().SelKB = 2;
+    session_.view().SelTeaKB = t;
     redraw();
 }
 
 void TimetableTab::showRoom(int roomId) {
     if (!state_ || !state_->loaded()) return;
     view_ = ShowKeBiao_Room(*state_, roomId, {chkShowKe_->isChecked(), chkShowOther_->isChecked()});
+    session_.view().SelKB = 0;
     redraw();
 }
 
@@ -478,6 +733,56 @@ void TimetableTab::nextPage() {
     updatePageButtons();
 }
 
+void TimetableTab::undoKb() {
+    if (!state_ || !state_->canUndo()) return;
+    if (const int code = state_->undo()) showCode(code);
+    else rebuildView();
+    updateUndoButtons();
+}
+
+void TimetableTab::redoKb() {
+    if (!state_ || !state_->canRedo()) return;
+    if (const int code = state_->redo()) showCode(code);
+    else rebuildView();
+    updateUndoButtons();
+}
+
+void TimetableTab::updateUndoButtons() {
+    const bool on = state_ && state_->loaded();
+    btnUndo_->setEnabled(on && state_->canUndo());
+    btnRedo_->setEnabled(on && state_->canRedo());
+}
+
+void TimetableTab::updateLockButtons() {
+    const bool single = state_ && state_->loaded() && view_.kind != ViewKind::Room;
+    btnLock_->setVisible(single && !view_.locked);
+    btnUnLock_->setVisible(single && view_.locked);
+    btnAllLock_->setEnabled(state_ && state_->loaded());
+    btnAllUnlock_->setEnabled(state_ && state_->loaded());
+}
+
+bool TimetableTab::refuseViewer() {
+    if (!readOnly_) return false;
+    const Status may = session_.canModify();
+    session_.prompter().inform("提示", may ? std::string(session::kViewerRefusal) : may.message());
+    return true;
+}
+
+void TimetableTab::lockClicked(bool lock) {
+    if (!state_ || !state_->loaded() || refuseViewer()) return;
+    if (view_.kind == ViewKind::Class) state_->setBanLocked(view_.id, lock);
+    else if (view_.kind == ViewKind::Teacher) state_->setTeaLocked(view_.id, lock);
+    else return;
+    rebuildView();
+}
+
+void TimetableTab::lockAllClicked(bool lock) {
+    if (!state_ || !state_->loaded() || refuseViewer()) return;
+    if (lock) state_->lockAllClasses();
+    else state_->unlockAll();
+    rebuildView();
+}
+
 void TimetableTab::updatePageButtons() {
     btnPrev_->setEnabled(state_ && pages_.canPrev());
     btnNext_->setEnabled(state_ && pages_.canNext());
@@ -488,6 +793,33 @@ void TimetableTab::optionsChanged() {
     ini_.show1 = chkShowKe_->isChecked() ? 1 : 0;
     ini_.show2 = chkShowOther_->isChecked() ? 1 : 0;
     rebuildView();
+}
+
+void TimetableTab::dayLayoutChosen() {
+    if (filling_) return;
+    const bool rows = rbDayRow_->isChecked();
+    session_.view().KbDayLayout = rows ? 2 : 1;
+    // The layout is the school's: stored in the file, for everyone who may write it.
+    if (session_.db() && session_.canModify()) {
+        const Status stored = session_.db()->transaction(
+            [&] { store::writeSetting(*session_.db(), "课表显示", rows ? "日行" : "日列"); });
+        if (!stored) session_.prompter().inform("提示", stored.message(), Severity::Error);
+    }
+    redraw();
+}
+
+void TimetableTab::splitterMoved() {
+    // Kept as the parking area's and the side column's share of the window,
+    // written with the other settings on exit.
+    const QWidget* top = window();
+    if (top->height() > 0) {
+        const int share = static_cast<int>(std::lround(100.0 * tmpBox_->height() / top->height()));
+        if (share > 9) ini_.KTmpHi = std::min(share, 60);
+    }
+    if (top->width() > 0) {
+        const int share = static_cast<int>(std::lround(100.0 * pnlRight_->width() / top->width()));
+        if (share > 4) ini_.MnKbWi = std::min(share, 90);
+    }
 }
 
 void TimetableTab::rebuildView() {
@@ -501,6 +833,88 @@ void TimetableTab::rebuildView() {
     redraw();
 }
 
+std::vector<MiniKb*> TimetableTab::relatedPanels() const {
+    return {panels_.begin(), panels_.begin() + panelsShown_};
+}
+
+void TimetableTab::showRelated() {
+    const bool ofTeacher = view_.kind == ViewKind::Class;
+    const int wanted = state_ && state_->loaded() && view_.kind != ViewKind::Room
+                           ? static_cast<int>(std::min<std::size_t>(view_.related.size(), kUndoStates))
+                           : 0;
+    while (static_cast<int>(panels_.size()) < wanted) {
+        auto* panel = new MiniKb(static_cast<int>(panels_.size()), panelsLayout_->parentWidget());
+        // Before the stretch at the end.
+        panelsLayout_->insertWidget(panelsLayout_->count() - 1, panel);
+        connect(panel, &MiniKb::opened, this, [this](bool teacher, int id) {
+            if (teacher) showTeacher(id);
+            else showClass(id);
+        });
+        panels_.push_back(panel);
+    }
+    const bool rows = session_.view().KbDayLayout == 2;
+    for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
+        if (i < wanted) {
+            panels_[i]->showPanel(state_, ofTeacher, view_.related[i], view_.id, rows);
+            panels_[i]->show();
+        } else {
+            panels_[i]->hide();
+        }
+    }
+    panelsShown_ = wanted;
+    pnlRight_->setVisible(view_.kind != ViewKind::Room);
+}
+
+void TimetableTab::setCheckWindowShown(bool shown) {
+    if (!shown) {
+        if (info_) info_->hide();
+        return;
+    }
+    if (!info_) {
+        info_ = new FrmShowKbInfo(this);
+        info_->setProgressCheck(ini_.ShowInfo_YiZi != 0);
+        connect(info_, &FrmShowKbInfo::progressCheckClicked, this, [this](bool on) {
+            ini_.ShowInfo_YiZi = on ? 1 : 0;
+            showCheck();
+        });
+        connect(info_, &FrmShowKbInfo::closed, this, [this] { chkShowInfo_->setChecked(false); });
+        // Placed once its frame is known.
+        info_->show();
+        info_->placeAtLowerRight();
+    }
+    if (!info_->isVisible()) info_->show();
+    showCheck();
+}
+
+void TimetableTab::showCheck() {
+    if (!info_ || !info_->isVisible() || !state_ || !state_->loaded() || view_.kind != ViewKind::Class) return;
+    info_->showLines(ShowKbInfo_B(*state_, view_.id, info_->progressCheck()));
+}
+
+void TimetableTab::showTemporaryStrip() {
+    const bool temporary = state_ && state_->loaded() && state_->KbOpenMode() != 0;
+    pnlTmpKbTime_->setVisible(temporary);
+    if (!temporary) return;
+    const TemporaryTimetable& t = state_->temporary();
+    filling_ = true;
+    edtChnName_->setText(q(t.name));
+    chkChnTime_->setChecked(t.timed);
+    dtpTmpKbFrom_->setDate(QDate::fromString(q(t.from), "yyyy-MM-dd"));
+    dtpTmpKbTo_->setDate(QDate::fromString(q(t.to), "yyyy-MM-dd"));
+    dtpTmpKbFrom_->setEnabled(t.timed);
+    dtpTmpKbTo_->setEnabled(t.timed);
+    filling_ = false;
+}
+
+void TimetableTab::takeTemporaryStrip() {
+    if (!state_ || state_->KbOpenMode() == 0) return;
+    TemporaryTimetable& t = state_->temporary();
+    t.name = edtChnName_->text().toStdString();
+    t.timed = chkChnTime_->isChecked();
+    t.from = dtpTmpKbFrom_->date().toString("yyyy-MM-dd").toStdString();
+    t.to = dtpTmpKbTo_->date().toString("yyyy-MM-dd").toStdString();
+}
+
 void TimetableTab::redraw() {
     const model::SchoolModel& m = session_.model();
     filling_ = true;
@@ -511,6 +925,7 @@ void TimetableTab::redraw() {
     const int index = picker->findData(view_.id);
     if (index >= 0) picker->setCurrentIndex(index);
     chkShowOther_->setText(view_.kind == ViewKind::Teacher ? "显示班级" : "显示教师");
+    chkShowInfo_->setVisible(view_.kind == ViewKind::Class);
     filling_ = false;
     lblTitle_->setText(q(view_.name));
     grid_->showView(state_ && state_->loaded() ? &m : nullptr, &view_, session_.view().KbDayLayout == 2);
@@ -519,6 +934,11 @@ void TimetableTab::redraw() {
     lblOverflow_->setText(q(view_.overflow));
     lblOverflow_->setVisible(!view_.overflow.empty());
     updatePageButtons();
+    updateLockButtons();
+    updateUndoButtons();
+    showRelated();
+    // The check window follows the class view ("检测窗口").
+    setCheckWindowShown(state_ && view_.kind == ViewKind::Class && chkShowInfo_->isChecked());
 }
 
 }  // namespace karvela::timetable::ui
