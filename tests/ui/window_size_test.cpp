@@ -206,6 +206,7 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::newRow("公共场室") << int(app::HomeEntry::Rooms);
         QTest::newRow("多彩课表设置") << int(app::HomeEntry::Colours);
+        QTest::newRow("自定义条件") << int(app::HomeEntry::CustomConditions);
     }
 
     void theHomeEntryWindowsFit() {
