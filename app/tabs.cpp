@@ -4,6 +4,7 @@
 #include <utility>
 
 #include "app/main_window.h"
+#include "conditions/ui/conditions_panel.h"
 #include "engine/ui/pai_tab.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
@@ -73,6 +74,9 @@ void installTabs(MainWindow& window) {
         window.actFormBackExecute();
         window.enterStep(3);
     };
+    // "自定义条件": the condition panel in a window until the scheduling tab hosts it.
+    window.setHomeEntry(HomeEntry::CustomConditions,
+                        [&window] { conditions::ui::openConditionsWindow(window.session(), &window); });
     // The groups of teachers and of subjects: one window, both kinds.
     for (auto [entry, kind] : {std::pair{HomeEntry::TeacherGroups, model::GroupKind::Teacher},
                                std::pair{HomeEntry::SubjectGroups, model::GroupKind::Subject}})

@@ -18,6 +18,8 @@
 #include "app/history_window.h"
 #include "app/login_window.h"
 #include "app/new_user_dialog.h"
+#include "conditions/ui/frm_pai_opt.h"
+#include "conditions/ui/frm_sel_obj.h"
 #include "engine/ui/frm_paiend.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
@@ -143,6 +145,8 @@ private slots:
             {"合班课", [&] { return new model::ui::HebanDialog(session); }},
             {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
             {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
+            {"自定义排课条件", [&] { return new conditions::ui::FrmPaiOpt(session, conditions::ConditionForm{}); }},
+            {"选择对象", [&] { return new conditions::ui::FrmSelObj(session, conditions::RuleObjects{}); }},
             {"组名称",
              [&] {
                  groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);
@@ -202,6 +206,7 @@ private slots:
         QTest::addColumn<int>("entry");
         QTest::newRow("公共场室") << int(app::HomeEntry::Rooms);
         QTest::newRow("多彩课表设置") << int(app::HomeEntry::Colours);
+        QTest::newRow("自定义条件") << int(app::HomeEntry::CustomConditions);
     }
 
     void theHomeEntryWindowsFit() {
