@@ -32,7 +32,9 @@ std::vector<std::string> presetLog(const model::SchoolModel& m, bool hidePrefer)
     std::vector<std::string> lines;
     const PreferenceSet set = PreferenceSet::fromModel(m);
     const int firstLevel = hidePrefer ? model::kMust : model::kPrefer;
-    const int perDay = std::min(m.PeriodsPerDay(), model::kMaxPeriodsPerDay);
+    // Every period a stored row may name, as loaded (the week editor removes rows
+    // beyond the day when the day shrinks).
+    const int perDay = model::kMaxPeriodsPerDay;
     const int days = std::min(m.theDay, model::kMaxDays);
 
     lines.push_back("————————科目预设————————");
