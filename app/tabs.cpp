@@ -5,6 +5,8 @@
 
 #include "app/main_window.h"
 #include "conditions/ui/conditions_panel.h"
+#include "conditions/ui/frm_yupai.h"
+#include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
@@ -28,6 +30,9 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::KeJie, week, week);
     auto* subjects = new model::ui::SubjectTab(window.session());
     window.setEditorTab(ui_base::TabId::Kemu, subjects, subjects);
+    subjects->preferenceLauncher = [&window](model::SubjectEditor& editor, int row) {
+        return conditions::ui::TeshuForm::launchForSubject(window.session(), editor, row, &window);
+    };
     // "公共场室": from the home page, and from the subject grid's room chooser,
     // which takes the new room ids along.
     subjects->roomEditorLauncher = [&window]() -> std::optional<model::RoomRenumbering> {
@@ -47,11 +52,17 @@ void installTabs(MainWindow& window) {
     // Step 4 has two views of one working state: the grid (entered by the step) and the list.
     auto teachers = std::make_shared<model::ui::TeacherWork>(window.session(), window.ini());
     teachers->showView = [&window](ui_base::TabId id) { window.switchTab(id); };
+    teachers->preferenceLauncher = [&window](model::TeacherEditor& editor, int row) {
+        return conditions::ui::TeshuForm::launchForTeacher(window.session(), editor, row, &window);
+    };
     auto* teacherGrid = new model::ui::TeacherGridTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
     auto* teacherList = new model::ui::TeacherListTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea, teacherList, teacherList);
 
+    // "预排": the subject preferences seen from the slots.
+    window.setHomeEntry(HomeEntry::PrePlacement,
+                        [&window] { conditions::ui::FrmYuPai::open(window.session(), &window); });
     window.setHomeEntry(HomeEntry::Heban, [&window] {
         model::ui::HebanDialog dialog(window.session(), &window);
         dialog.exec();

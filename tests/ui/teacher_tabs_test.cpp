@@ -260,8 +260,9 @@ private slots:
         QAbstractItemModelTester t3(own, QAbstractItemModelTester::FailureReportingMode::QtTest);
         QSignalSpy remainingResets(remaining, &QAbstractItemModel::modelReset);
         QCOMPARE(remaining->rowCount(), 5);  // 语文 and 数学 of both classes, 美术 of 2班
-        QVERIFY(!ui.find<QPushButton>("btnTeshu2")->isVisible());
-        QVERIFY(lvTea->isColumnHidden(teachers->columnOf(Kind::Preferences)));
+        // The preference window is plugged in: its button and column show.
+        QVERIFY(ui.find<QPushButton>("btnTeshu2")->isVisible());
+        QVERIFY(!lvTea->isColumnHidden(teachers->columnOf(Kind::Preferences)));
 
         // A new teacher: name, Tab to the short name, Tab to the next row's name.
         ui.click("btnAddTea");

@@ -20,6 +20,8 @@
 #include "app/new_user_dialog.h"
 #include "conditions/ui/frm_pai_opt.h"
 #include "conditions/ui/frm_sel_obj.h"
+#include "conditions/ui/frm_sel_ke_teshu.h"
+#include "conditions/ui/frm_yupai2.h"
 #include "engine/ui/frm_paiend.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
@@ -144,6 +146,12 @@ private slots:
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
             {"合班课", [&] { return new model::ui::HebanDialog(session); }},
             {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
+            {"预设“尽量排、一定排、不排”", [&] { return new conditions::ui::FrmYuPai2(session); }},
+            {"科目预排",
+             [&] {
+                 return new conditions::ui::FrmSelKeTeshu(
+                     session.model(), std::vector<uint8_t>(static_cast<std::size_t>(session.model().KemuOldNum) + 1, 0));
+             }},
             {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
             {"自定义排课条件", [&] { return new conditions::ui::FrmPaiOpt(session, conditions::ConditionForm{}); }},
             {"选择对象", [&] { return new conditions::ui::FrmSelObj(session, conditions::RuleObjects{}); }},
@@ -172,6 +180,7 @@ private slots:
         QTest::newRow("公共时段") << 2 << "btnPublicTime";
         QTest::newRow("节次时间") << 2 << "btnJieTime";
         QTest::newRow("科目权重") << 3 << "btnQz";
+        QTest::newRow("课节预设") << 3 << "btnTeshuset";
     }
 
     void theEditorsDialogsFit() {
@@ -207,6 +216,7 @@ private slots:
         QTest::newRow("公共场室") << int(app::HomeEntry::Rooms);
         QTest::newRow("多彩课表设置") << int(app::HomeEntry::Colours);
         QTest::newRow("自定义条件") << int(app::HomeEntry::CustomConditions);
+        QTest::newRow("课程预排") << int(app::HomeEntry::PrePlacement);
     }
 
     void theHomeEntryWindowsFit() {
