@@ -4,7 +4,9 @@
 #include <utility>
 
 #include "app/main_window.h"
+#include "conditions/ui/condition_list.h"
 #include "conditions/ui/conditions_panel.h"
+#include "conditions/ui/preset_panel.h"
 #include "conditions/ui/frm_yupai.h"
 #include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
@@ -70,6 +72,16 @@ void installTabs(MainWindow& window) {
     // Step 5; its report's "打开课程表(&O)" leaves it for step 6 on the class view.
     auto* scheduling = new engine::ui::PaiTab(window.session(), window.ini());
     window.setEditorTab(ui_base::TabId::Pai, scheduling, scheduling);
+    // The preset log and the custom condition list, in the tab's condition host;
+    // both are read again each time the tab is entered.
+    auto* conditionsPanel = new conditions::ui::ConditionsPanel(window.session());
+    auto* presets = new conditions::ui::PresetPanel(window.session());
+    conditionsPanel->setPresetPanel(presets);
+    scheduling->conditionHost()->layout()->addWidget(conditionsPanel);
+    scheduling->entered = [conditionsPanel, presets] {
+        presets->reshowYupaiAtStartPai();
+        conditionsPanel->conditionList()->reload();
+    };
     // Step 6: the timetable views.
     auto* timetableTab = new timetable::ui::TimetableTab(window.session(), window.ini());
     window.setEditorTab(ui_base::TabId::Kb, timetableTab, timetableTab);

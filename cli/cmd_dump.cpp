@@ -154,7 +154,7 @@ std::string pairsJson(const std::vector<conditions::IdPair>& pairs, const char* 
 
 std::string conditionsJson(const Dump& d) {
     std::vector<std::string> list;
-    for (const conditions::ConditionEntry& e : conditions::conditionList(d.conditions, d.m))
+    for (const conditions::StoredConditionEntry& e : conditions::conditionList(d.conditions, d.m))
         list.push_back(JsonObject().add("key", e.key).add("text", e.text).str());
     return JsonObject()
         .addRaw("subject_preferences", preferencesJson(d.m, true))

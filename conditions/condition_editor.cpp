@@ -47,8 +47,11 @@ std::string placeText(const model::SchoolModel& m, int placeIndex, CountKind kin
     const bool never = kind == CountKind::Never;
     if (placeIndex < 3) return (never ? std::string() : std::string("整个星期")) + kHalfDays[placeIndex];
     const int period = placeIndex - 2;
-    const std::string name = period >= 1 && period <= model::kMaxPeriodsPerDay ? m.JieName[period] : std::to_string(period);
-    return never ? name : "整个星期第" + name;
+    // Period names already read "第n节" by default, so the place is "整个星期" + the name.
+    const std::string name = period >= 1 && period <= model::kMaxPeriodsPerDay
+                                 ? m.JieName[period]
+                                 : "第" + std::to_string(period) + "节";
+    return never ? name : "整个星期" + name;
 }
 
 std::string dayText(const model::SchoolModel& m, int weekday) {

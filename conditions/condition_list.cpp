@@ -131,9 +131,9 @@ std::string periodRuleCaption(const CountRule& rule, const model::SchoolModel& m
     if (rule.place >= 101 && rule.place <= 103)
         place = std::string(never ? "" : "整个星期") + kNoon[rule.place - 100];
     else if (rule.place >= 1 && rule.place <= model::kMaxPeriodsPerDay)
-        place = (never ? "" : "整个星期第") + m.JieName[rule.place];
+        place = (never ? "" : "整个星期") + m.JieName[rule.place];  // names read "第n节" by default
     else
-        place = (never ? "" : "整个星期第") + std::to_string(rule.place);
+        place = (never ? "" : "整个星期") + ("第" + std::to_string(rule.place) + "节");
     return "时段分布限制:" + objectText(rule, m) + place + countText(rule.theNum, "次");
 }
 
@@ -142,8 +142,8 @@ std::string dayRuleCaption(const CountRule& rule, const model::SchoolModel& m) {
     return "各天节数限制:" + objectText(rule, m) + day + countText(rule.theNum, "节");
 }
 
-std::vector<ConditionEntry> conditionList(const StoredConditions& c, const model::SchoolModel& m) {
-    std::vector<ConditionEntry> list;
+std::vector<StoredConditionEntry> conditionList(const StoredConditions& c, const model::SchoolModel& m) {
+    std::vector<StoredConditionEntry> list;
     for (const IdPair& p : c.teacherPairs)
         list.push_back({"Tea" + std::to_string(p.id),
                         "教师互斥: " + quotedPair(nameOf(m.TeaName, p.first), "与", nameOf(m.TeaName, p.second)) +

@@ -49,7 +49,7 @@ struct StoredConditions {
 // Reads every condition table. Throws store::DatabaseError.
 StoredConditions readStoredConditions(store::Database& db);
 
-struct ConditionEntry {
+struct StoredConditionEntry {
     std::string key, text;
 };
 
@@ -59,6 +59,6 @@ std::string periodRuleCaption(const CountRule& rule, const model::SchoolModel& m
 std::string dayRuleCaption(const CountRule& rule, const model::SchoolModel& m);
 
 // The condition list: every condition with its key and caption, in list order.
-std::vector<ConditionEntry> conditionList(const StoredConditions& stored, const model::SchoolModel& m);
+std::vector<StoredConditionEntry> conditionList(const StoredConditions& stored, const model::SchoolModel& m);
 
 }  // namespace karvela::conditions

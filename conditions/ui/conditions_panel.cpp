@@ -5,6 +5,7 @@
 
 #include "common/prompter.h"
 #include "conditions/ui/condition_list.h"
+#include "conditions/ui/preset_panel.h"
 #include "model/editors/editor_save.h"
 #include "model/school_model.h"
 #include "session/session.h"
@@ -44,8 +45,10 @@ void openConditionsWindow(session::Session& session, QWidget* parent) {
     window.setObjectName("frmConditions");
     window.setWindowTitle("自定义条件");
     auto* layout = new QVBoxLayout(&window);
-    layout->addWidget(new ConditionsPanel(session, &window));
-    window.resize(640, 480);
+    auto* panel = new ConditionsPanel(session, &window);
+    panel->setPresetPanel(new PresetPanel(session));
+    layout->addWidget(panel);
+    window.resize(760, 640);
     window.exec();
 }
 

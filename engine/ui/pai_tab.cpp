@@ -265,6 +265,7 @@ void PaiTab::enter() {
     showAlgorithm();
     trackBar_->setValue(std::clamp(ini_.AiClass, 0, 3));
     showProgress(0, {});
+    if (entered) entered();
     QApplication::restoreOverrideCursor();
 }
 

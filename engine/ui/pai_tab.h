@@ -81,6 +81,9 @@ public:
     std::function<bool()> openTimetable;
     // A click on lblJdyz ("设置..."): where the subjects' "同级进度一致" is set.
     std::function<void()> openJdyzSetting;
+    // Called at the end of enter(), once the file's teachers and the page are loaded:
+    // what the condition host shows is read again here.
+    std::function<void()> entered;
     // mniStartPai1 "开始排课", the tab's menu item that does what btnStart does.
     QAction* startAction() const { return mniStartPai1_; }
 

@@ -119,9 +119,9 @@ TEST(CliMove, StoresRefusesAndAsks) {
         args.insert(args.end(), c.args.begin(), c.args.end());
         const auto r = runCli(args);
         EXPECT_EQ(r.exitCode, c.exitCode) << r.err;
-        if (!c.errHas.empty()) EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err;
-        if (!c.outHas.empty()) EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out;
-        if (c.exitCode != 0) EXPECT_TRUE(test::readFileBytes(file) == before) << "a refusal wrote the file";
+        if (!c.errHas.empty()) { EXPECT_NE(r.err.find(c.errHas), std::string::npos) << r.err; }
+        if (!c.outHas.empty()) { EXPECT_NE(r.out.find(c.outHas), std::string::npos) << r.out; }
+        if (c.exitCode != 0) { EXPECT_TRUE(test::readFileBytes(file) == before) << "a refusal wrote the file"; }
         if (c.stored) c.stored(home, file);
     }
 }

@@ -167,7 +167,7 @@ TEST_F(ConditionEditorTest, EachKindIsStoredReadByTheEngineListedAndReopenedUnch
          }},
         {"at most 4 at period 7 for two subjects in the whole school",
          periodRule(wholeSchool({4, 5}), 9, CountKind::AtMost, 4), "Jie1",
-         "Jie:1,4,NULL,NULL,7,-4;Jie:1,5,NULL,NULL,7,-4;", "时段分布限制:各班的音乐、美术整个星期第第7节最多上4次",
+         "Jie:1,4,NULL,NULL,7,-4;Jie:1,5,NULL,NULL,7,-4;", "时段分布限制:各班的音乐、美术整个星期第7节最多上4次",
          [](const CustomConditions& c, const engine::Problem&) {
              EXPECT_EQ(c.KeJieMax(6, 4, 7), 4);
              EXPECT_EQ(c.KeJieMax(6, 5, 7), 4);

@@ -81,7 +81,7 @@ bool randomAction(std::mt19937& rng, TimetableState& s, ManualAdjust& adj, bool 
     const int before = s.AtdoNum();
     const DropOutcome o = adj.drop(src, toJ, !onlyWithoutWarnings);
     if (o.result != DropOutcome::Result::Applied) return false;
-    if (onlyWithoutWarnings) EXPECT_EQ(o.status, 1);
+    if (onlyWithoutWarnings) { EXPECT_EQ(o.status, 1); }
     if (toJ == 0) ++applied.takenOut;
     else if (src.kind == DragSource::Kind::ClassChip) ++applied.chips;
     else if (src.kind == DragSource::Kind::TeacherCell) ++applied.teacherCards;
@@ -121,7 +121,7 @@ TEST_P(ManualAdjustOnSamples, AcceptedEditsKeepTheStateSound) {
     while (adj.redo() != 0) {}
     // Redo stops at the newest state: the one reached, unless the walk itself undid the last steps.
     EXPECT_EQ(s.AtdoNum(), s.UndoLast());
-    if (reachedNewest) EXPECT_EQ(test::workingDump(s), reached);
+    if (reachedNewest) { EXPECT_EQ(test::workingDump(s), reached); }
     const std::string working = test::workingDump(s);
     auto saved = s.actSaveKbExecute(*sample.school.db);
     ASSERT_TRUE(saved) << saved.message();

@@ -169,7 +169,7 @@ private slots:
         QTest::addColumn<QString>("added");
         QTest::addColumn<QString>("edited");
         QTest::newRow("时段限制") << int(ConditionKind::Period) << "时段分布限制:各班的语文第2节不排"
-                               << "时段分布限制:各班的语文整个星期第第2节最多上3次";
+                               << "时段分布限制:各班的语文整个星期第2节最多上3次";
         QTest::newRow("各天限制") << int(ConditionKind::Day) << "各天节数限制:李老师星期一固定上2节"
                                << "各天节数限制:李老师每天固定上2节";
         QTest::newRow("教师互斥") << int(ConditionKind::TeacherPair)

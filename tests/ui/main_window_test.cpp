@@ -11,6 +11,8 @@
 #include <QSettings>
 #include <QTabWidget>
 #include <QTest>
+#include <QTextEdit>
+#include <QTreeWidget>
 #include <QToolButton>
 
 #include "ui_base/desktop.h"
@@ -18,6 +20,7 @@
 #include "store/data_file.h"
 #include "store/database.h"
 #include "app/home_summary.h"
+#include "conditions/condition_editor.h"
 #include "store/school_rows.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
@@ -235,6 +238,41 @@ private slots:
         QCOMPARE(logic.readOnly, std::optional<bool>(true));
         QVERIFY(!find<QPushButton>(w, "btnSave")->isEnabled());
         QCOMPARE(find<QLabel>(w, "lblReadOnly")->text(), QString(session::kViewerRefusal));
+    }
+
+    // Step 5 hosts the preset log and the custom condition list, and reads them
+    // again each time it is entered.
+    void theSchedulingTabHostsTheConditions() {
+        AppFixture f;
+        std::string file;
+        {
+            test::SchoolBuilder b(f.home.path("s.kvx"));
+            b.standardSchool();
+            file = b.finish();
+        }
+        QVERIFY(f.start(QString::fromStdString(file)));
+        auto& w = f.window();
+        w.show();
+        auto* step5 = find<QToolButton>(w, "btnStep5");
+        QTest::mouseClick(step5, Qt::LeftButton);
+        QCOMPARE(int(w.visibleTab()), int(karvela::ui_base::TabId::Pai));
+        auto* host = w.findChild<QWidget*>("pnlTiaojianYupai");
+        QVERIFY(host);
+        auto* list = host->findChild<QTreeWidget*>("lvPaiItm");
+        QVERIFY(list && list->isVisible());
+        QVERIFY(host->findChild<QTextEdit*>("redtYupaiLog"));
+        QCOMPARE(list->topLevelItemCount(), 0);
+        QTest::mouseClick(find<QPushButton>(w, "btnCancel"), Qt::LeftButton);
+
+        conditions::ConditionForm pair;
+        pair.kind = conditions::ConditionKind::TeacherPair;
+        pair.tea1 = 1;
+        pair.tea2 = 2;
+        QVERIFY(conditions::ConditionEditor(f.session()).save(pair));
+        f.prompter().clear();
+        QTest::mouseClick(step5, Qt::LeftButton);
+        QCOMPARE(list->topLevelItemCount(), 1);
+        QVERIFY(list->topLevelItem(0)->text(0).startsWith("教师互斥"));
     }
 
     // The further entries: one that has no window yet says so; one whose window
