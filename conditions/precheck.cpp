@@ -557,4 +557,18 @@ std::vector<Finding> newFindings(const std::vector<Finding>& before, const std::
     return added;
 }
 
+std::vector<Finding> precheckFile(store::Database& db, const model::SchoolModel& m) {
+    auto problem = engine::assembleProblem(db, m, {});
+    if (!problem) return {};
+    return precheckProblem(*problem, m);
+}
+
+std::string newFindingsWarning(const std::vector<Finding>& before, const std::vector<Finding>& after) {
+    const std::vector<Finding> added = newFindings(before, after);
+    if (added.empty()) return {};
+    std::string text = "已保存。但按现在的设置，下列要求无论怎样排课都不能满足：";
+    for (const Finding& f : added) text += "\n" + f.text;
+    return text;
+}
+
 }  // namespace karvela::conditions

@@ -22,6 +22,10 @@ namespace karvela::engine {
 struct Problem;
 }
 
+namespace karvela::store {
+class Database;
+}
+
 namespace karvela::conditions {
 
 enum class FindingKind {
@@ -65,5 +69,15 @@ std::vector<Finding> precheckProblem(const engine::Problem& p, const model::Scho
 // The findings of `after` that `before` did not have: same kind, objects and
 // place (the numbers may differ). Used by the dialogs that warn when a save adds one.
 std::vector<Finding> newFindings(const std::vector<Finding>& before, const std::vector<Finding>& after);
+
+// The check of every class as the file stands now: the problem assembled from the
+// file as a run would assemble it (combined groups, stored lessons) with the
+// model's preferences. A file the assembly refuses gives no findings. Throws
+// store::DatabaseError.
+std::vector<Finding> precheckFile(store::Database& db, const model::SchoolModel& m);
+
+// What a save tells the user when the check afterwards finds what it did not
+// find before (the save stands); empty when it found nothing new.
+std::string newFindingsWarning(const std::vector<Finding>& before, const std::vector<Finding>& after);
 
 }  // namespace karvela::conditions

@@ -1,4 +1,5 @@
 #include "conditions/ui/frm_pai_opt.h"
+#include "conditions/ui/precheck_warning.h"
 
 #include <QComboBox>
 #include <QDialogButtonBox>
@@ -385,10 +386,13 @@ void FrmPaiOpt::pickPairSide(QLabel* label) {
 }
 
 void FrmPaiOpt::save() {
-    auto key = ConditionEditor(session_).save(form());
-    if (!showIfRefused(session_.prompter(), key.isOk() ? Status::ok() : Status(key.refusal()))) return;
-    savedKey_ = *key;
-    accept();
+    const bool stored = saveWarningOfNewFindings(session_, [&] {
+        auto key = ConditionEditor(session_).save(form());
+        if (!showIfRefused(session_.prompter(), key.isOk() ? Status::ok() : Status(key.refusal()))) return false;
+        savedKey_ = *key;
+        return true;
+    });
+    if (stored) accept();
 }
 
 }  // namespace karvela::conditions::ui

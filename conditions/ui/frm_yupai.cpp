@@ -1,4 +1,5 @@
 #include "conditions/ui/frm_yupai.h"
+#include "conditions/ui/precheck_warning.h"
 
 #include <QApplication>
 #include <QHBoxLayout>
@@ -171,12 +172,15 @@ bool FrmYuPai::save() {
         session_.prompter().inform("提示", st.message(), Severity::Warning);
         return false;
     }
-    if (Status st = savePreferences(*session_.db(), session_.model(), set_); !st) {
-        session_.prompter().inform("提示", st.message(), Severity::Error);
-        return false;
-    }
-    accept();
-    return true;
+    const bool stored = saveWarningOfNewFindings(session_, [&] {
+        if (Status st = savePreferences(*session_.db(), session_.model(), set_); !st) {
+            session_.prompter().inform("提示", st.message(), Severity::Error);
+            return false;
+        }
+        return true;
+    });
+    if (stored) accept();
+    return stored;
 }
 
 }  // namespace karvela::conditions::ui

@@ -321,6 +321,36 @@ private slots:
         QCOMPARE(f.session().db()->rowCount("PaiOptDay"), 0);
     }
 
+    // A save that makes the school impossible to schedule stands, and says what can
+    // no longer be met; a save that adds nothing new says nothing more.
+    void aSaveThatAddsAFindingWarnsAndStands() {
+        AppFixture f;
+        QVERIFY(startWithModel(f, school(f)));
+        conditions::ui::ConditionList list(f.session());
+        list.show();
+        auto addDayRule = [&](int count) {
+            test::whenModal([&](QDialog* d) {
+                pickObjects(d, "lblB", true, {"王老师"});
+                child<QComboBox>(d, "cbbB1")->setCurrentIndex(0);      // 每天
+                child<QComboBox>(d, "cbbB2")->setCurrentIndex(1);      // 最多排
+                child<QComboBox>(d, "cbbB3")->setCurrentIndex(count - 1);
+                f.prompter().clear();
+                child<QPushButton>(d, "btnOK")->click();
+            });
+            child<QPushButton>(&list, "btnAddOpt")->click();
+        };
+        // 王老师 teaches 语文 in six classes, 30 periods: at most 6 a day leaves room for them.
+        addDayRule(6);
+        QCOMPARE(int(list.keys().size()), 1);
+        QVERIFY(f.prompter().records().empty());
+        // At most 5 a day holds only 25.
+        addDayRule(5);
+        QCOMPARE(int(list.keys().size()), 2);
+        QCOMPARE(f.session().db()->rowCount("PaiOptDay"), 2);
+        const QString warning = QString::fromStdString(f.prompter().last());
+        QVERIFY2(warning.startsWith("已保存。") && warning.contains("王老师"), qPrintable(warning));
+    }
+
     void severalEntriesAreDeletedTogether() {
         AppFixture f;
         QVERIFY(startWithModel(f, school(f)));
