@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/master_table.h"
+#include "cli/timetable_snapshot.h"
 #include "model/school_loader.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -29,28 +30,6 @@ std::string jsonLines(const std::vector<std::string>& lines) {
     std::string out = "[";
     for (std::size_t i = 0; i < lines.size(); ++i) out += (i ? "," : "") + jsonString(lines[i]);
     return out + "]";
-}
-
-// One position of a slot: null or the lesson with its names.
-std::string lessonJson(const TimetableState& s, int32_t r) {
-    if (r < 0) return "null";
-    const model::SchoolModel& m = s.model();
-    const int k = m.RenkeKe[r], t = m.RenkeTea[r], b = m.RenkeBan[r];
-    JsonObject o;
-    o.add("subject_id", k)
-        .add("subject", m.KemuName[k])
-        .add("teacher_id", t)
-        .add("teacher", m.TeaName[t])
-        .add("class_id", b)
-        .add("class", m.BanName[b])
-        .add("combined", m.RenkeHeban[r] != 0);
-    return o.str();
-}
-
-std::string oneLine(std::string text) {
-    std::string out;
-    for (std::size_t i = 0; i < text.size(); ++i) out += text[i] == '\n' ? std::string(" / ") : std::string(1, text[i]);
-    return out;
 }
 
 void printView(const TimetableState& s, const TimetableView& v, const std::vector<std::string>& check) {
@@ -87,8 +66,8 @@ std::string viewJson(const TimetableState& s, const TimetableView& v, const std:
             .add("text", cell.text)
             .add("fixed", cell.fixed)
             .add("locked", cell.picture == Picture::imgLock)
-            .addRaw("first", lessonJson(s, cell.fixed || v.kind == ViewKind::Room ? kNone : cell.first))
-            .addRaw("second", lessonJson(s, cell.fixed || v.kind == ViewKind::Room ? kNone : cell.second));
+            .addRaw("first", lessonJson(s.model(), cell.fixed || v.kind == ViewKind::Room ? kNone : cell.first))
+            .addRaw("second", lessonJson(s.model(), cell.fixed || v.kind == ViewKind::Room ? kNone : cell.second));
         slots += (cell.J > 1 ? "," : "") + o.str();
     }
     slots += "]";
@@ -144,23 +123,9 @@ int runTimetable(const Args& args) {
     if (!requireDataFilePath(path)) return kExitBadInput;
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
-    if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
-    store::Database& db = *session.db();
     model::SchoolModel& m = session.model();
     TimetableState state(m);
-    try {
-        model::actLoadTeaDataExecute(db, m);
-    } catch (const std::exception& e) {
-        session.closeDataFile();
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitBadInput;
-    }
-    if (Status st = state.LoadKeChenData(db); !st) {
-        session.closeDataFile();
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return kExitBadInput;
-    }
-    session.closeDataFile();
+    if (!loadStoredTimetable(session, path, state)) return kExitBadInput;
 
     if (args.has("--check")) {
         if (json) {

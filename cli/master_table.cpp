@@ -5,6 +5,7 @@
 #include <vector>
 
 #include "cli/json.h"
+#include "cli/timetable_snapshot.h"
 #include "model/school_loader.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -20,25 +21,6 @@ using namespace karvela::timetable;
 
 const char* const kUsage = "usage: karvela-cli timetable FILE --master [--teachers] [--json]";
 
-std::string lessonJson(const model::SchoolModel& m, int32_t r) {
-    if (r < 0) return "null";
-    JsonObject o;
-    o.add("subject_id", m.RenkeKe[r])
-        .add("subject", m.KemuName[m.RenkeKe[r]])
-        .add("teacher_id", m.RenkeTea[r])
-        .add("teacher", m.TeaName[m.RenkeTea[r]])
-        .add("class_id", m.RenkeBan[r])
-        .add("class", m.BanName[m.RenkeBan[r]])
-        .add("combined", m.RenkeHeban[r] != 0);
-    return o.str();
-}
-
-std::string oneLine(const std::string& text) {
-    std::string out;
-    for (char c : text) out += c == '\n' ? std::string(" / ") : std::string(1, c);
-    return out;
-}
-
 }  // namespace
 
 int runMasterTable(const Args& args) {
@@ -51,23 +33,9 @@ int runMasterTable(const Args& args) {
     if (!requireDataFilePath(path)) return kExitBadInput;
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
-    if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
-    store::Database& db = *session.db();
     model::SchoolModel& m = session.model();
     TimetableState state(m);
-    try {
-        model::actLoadTeaDataExecute(db, m);
-    } catch (const std::exception& e) {
-        session.closeDataFile();
-        std::fprintf(stderr, "%s\n", e.what());
-        return kExitBadInput;
-    }
-    if (Status st = state.LoadKeChenData(db); !st) {
-        session.closeDataFile();
-        std::fprintf(stderr, "%s\n", st.message().c_str());
-        return kExitBadInput;
-    }
-    session.closeDataFile();
+    if (!loadStoredTimetable(session, path, state)) return kExitBadInput;
 
     const std::vector<MasterRow> rows =
         teachers ? masterAssignments(state, {}) : masterTimetable(state, {}, HighlightColours{});
