@@ -12,6 +12,7 @@
 #include "model/school_loader.h"
 #include "store/data_file.h"
 #include "store/database.h"
+#include "store/school_rows.h"
 
 namespace karvela::bench {
 
@@ -62,6 +63,38 @@ LoadedSample& loadSample(sample::SampleSize size, sample::SampleKind kind, uint6
     }
     slot->witness.recountPaied(p);
     return *slot;
+}
+
+StoredLargeTimetable& storedLargeTimetable() {
+    static StoredLargeTimetable stored = [] {
+        StoredLargeTimetable t;
+        auto& db = t.db;
+        auto& m = t.m;
+        const std::string p = tempFolder() + "/large-timetable.kvx";
+        auto made = sample::createSampleSchool(p, sample::SampleSize::Large, 1);
+        if (!made) throw std::runtime_error(made.message());
+        if (!store::uncrypMDB(p)) throw std::runtime_error("cannot open the sample");
+        auto opened = store::Database::open(p);
+        if (!opened) throw std::runtime_error(opened.message());
+        db = std::move(*opened);
+        Status st = db->transaction([&] {
+            int id = 0;
+            std::vector<int> leftOut(made->classes + 1, 0);
+            for (const auto& l : made->witness) {
+                if (l.ishalf == 0 && l.theban >= 1 && l.theban <= made->classes && leftOut[l.theban] < 2) {
+                    ++leftOut[l.theban];
+                    continue;
+                }
+                store::insertLesson(*db, {.kechenid = ++id, .theday = l.theday, .thejie = l.thejie,
+                                          .theban = l.theban, .thetea = l.thetea, .theke = l.theke,
+                                          .ishalf = l.ishalf});
+            }
+        });
+        if (!st) throw std::runtime_error(st.message());
+        model::actLoadTeaDataExecute(*db, m);
+        return t;
+    }();
+    return stored;
 }
 
 }  // namespace karvela::bench

@@ -27,41 +27,8 @@ using namespace karvela;
 using namespace karvela::timetable;
 using bench::tempFolder;
 
-// The large sample, open (unsigned) with the witness stored, model loaded; two
-// full lessons of every class are left out so that every view has chips to lay out.
-struct Large {
-    std::unique_ptr<store::Database> db;
-    model::SchoolModel m;
-    Large() {
-        const std::string p = tempFolder() + "/large.kvx";
-        auto made = sample::createSampleSchool(p, sample::SampleSize::Large, 1);
-        if (!made) throw std::runtime_error(made.message());
-        if (!store::uncrypMDB(p)) throw std::runtime_error("cannot open the sample");
-        auto opened = store::Database::open(p);
-        if (!opened) throw std::runtime_error(opened.message());
-        db = std::move(*opened);
-        Status st = db->transaction([&] {
-            int id = 0;
-            std::vector<int> leftOut(made->classes + 1, 0);
-            for (const auto& l : made->witness) {
-                if (l.ishalf == 0 && l.theban >= 1 && l.theban <= made->classes && leftOut[l.theban] < 2) {
-                    ++leftOut[l.theban];
-                    continue;
-                }
-                store::insertLesson(*db, {.kechenid = ++id, .theday = l.theday, .thejie = l.thejie,
-                                          .theban = l.theban, .thetea = l.thetea, .theke = l.theke,
-                                          .ishalf = l.ishalf});
-            }
-        });
-        if (!st) throw std::runtime_error(st.message());
-        model::actLoadTeaDataExecute(*db, m);
-    }
-};
-
-Large& large() {
-    static Large l;
-    return l;
-}
+using Large = bench::StoredLargeTimetable;
+Large& large() { return bench::storedLargeTimetable(); }
 
 // The loaded timetable of the large sample.
 struct Loaded {

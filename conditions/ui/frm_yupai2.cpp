@@ -262,17 +262,7 @@ void FrmYuPai2::findTeacher() {
 }
 
 bool FrmYuPai2::save() {
-    if (Status st = session_.canModify(); !st) {
-        session_.prompter().inform("提示", st.message(), Severity::Warning);
-        return false;
-    }
-    const bool stored = saveWarningOfNewFindings(session_, [&] {
-        if (Status st = savePreferences(*session_.db(), session_.model(), set_); !st) {
-            session_.prompter().inform("提示", st.message(), Severity::Error);
-            return false;
-        }
-        return true;
-    });
+    const bool stored = savePreferencesWarningOfNewFindings(session_, set_);
     if (stored) accept();
     return stored;
 }

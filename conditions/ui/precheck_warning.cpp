@@ -5,6 +5,7 @@
 
 #include "common/prompter.h"
 #include "conditions/precheck.h"
+#include "conditions/preferences.h"
 #include "session/session.h"
 
 namespace karvela::conditions::ui {
@@ -32,6 +33,20 @@ bool saveWarningOfNewFindings(session::Session& session, const std::function<boo
     if (const std::string warning = newFindingsWarning(*before, *after); !warning.empty())
         session.prompter().inform("提示", warning, Severity::Warning);
     return true;
+}
+
+bool savePreferencesWarningOfNewFindings(session::Session& session, const PreferenceSet& set) {
+    if (Status st = session.canModify(); !st) {
+        session.prompter().inform("提示", st.message(), Severity::Warning);
+        return false;
+    }
+    return saveWarningOfNewFindings(session, [&] {
+        if (Status st = savePreferences(*session.db(), session.model(), set); !st) {
+            session.prompter().inform("提示", st.message(), Severity::Error);
+            return false;
+        }
+        return true;
+    });
 }
 
 }  // namespace karvela::conditions::ui
