@@ -36,21 +36,26 @@ int runExport(const Args& given) {
         output = all[++i];
     }
     const Args args(rest);
-    if (Status st = args.checkOptions({"--what"}, {"--json"}); !st) return usageError(usageLine(), st.message());
-    const auto files = args.positional({"--what"});
-    if (files.size() != 1) return usageError(usageLine());
-    if (!output || output->empty()) return usageError(usageLine(), "-o: give the spreadsheet to write");
+    // The kind decides which further options are known, so it is found first.
     const auto what = args.value("--what");
     if (!what) return usageError(usageLine(), "--what: give the kind of data to export");
     const ExportKind* kind = nullptr;
     for (const auto& k : exportKinds())
         if (*what == k.what) kind = &k;
     if (!kind) return usageError(usageLine(), "--what: unknown kind \"" + *what + "\"");
+    std::vector<std::string> valueOptions{"--what"}, flags{"--json"};
+    valueOptions.insert(valueOptions.end(), kind->valueOptions.begin(), kind->valueOptions.end());
+    flags.insert(flags.end(), kind->flags.begin(), kind->flags.end());
+    if (Status st = args.checkOptions(valueOptions, flags); !st) return usageError(usageLine(), st.message());
+    const auto files = args.positional(valueOptions);
+    if (files.size() != 1) return usageError(usageLine());
+    if (!output || output->empty()) return usageError(usageLine(), "-o: give the spreadsheet to write");
 
     ExportRequest request;
     request.dataFile = absolutePath(files[0]);
     request.output = absolutePath(spreadsheet::withXlsxExtension(*output));
     request.json = args.has("--json");
+    request.args = &args;
     if (!requireDataFilePath(request.dataFile)) return kExitBadInput;
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(request.dataFile));

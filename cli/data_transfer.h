@@ -27,10 +27,15 @@ struct ImportKind {
     int (*run)(session::Session& session, const ImportRequest& request);
 };
 
+class Args;
+
 struct ExportRequest {
     std::string dataFile;  // absolute
     std::string output;    // absolute path of the .xlsx file to write
     bool json = false;
+    // The command line without "-o OUT": a kind reads its own options here
+    // (checked already against the kind's valueOptions and flags).
+    const Args* args = nullptr;
 };
 
 struct ExportKind {
@@ -38,6 +43,10 @@ struct ExportKind {
     const char* summary;
     // Runs on a read-only snapshot of the data file; returns the exit status.
     int (*run)(session::Session& session, const ExportRequest& request);
+    // The kind's own options besides --what, -o and --json: those taking a
+    // value ("--ids") and those standing alone ("--short"). Any other option is refused.
+    std::vector<std::string> valueOptions = {};
+    std::vector<std::string> flags = {};
 };
 
 struct ImportKindRegistration {
