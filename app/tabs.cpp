@@ -8,6 +8,7 @@
 #include "conditions/ui/conditions_panel.h"
 #include "conditions/ui/preset_panel.h"
 #include "conditions/ui/frm_yupai.h"
+#include "conditions/ui/precheck_warning.h"
 #include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
 #include "model/editors/ui/class_tab.h"
@@ -35,6 +36,11 @@ void installTabs(MainWindow& window) {
     subjects->preferenceLauncher = [&window](model::SubjectEditor& editor, int row) {
         return conditions::ui::TeshuForm::launchForSubject(window.session(), editor, row, &window);
     };
+    // A subject or teacher save stores preferences too: it says what they make impossible.
+    const auto warnOfNewFindings = [&window](const std::function<bool()>& store) {
+        return conditions::ui::saveWarningOfNewFindings(window.session(), store);
+    };
+    subjects->saveGuard = warnOfNewFindings;
     // "公共场室": from the home page, and from the subject grid's room chooser,
     // which takes the new room ids along.
     subjects->roomEditorLauncher = [&window]() -> std::optional<model::RoomRenumbering> {
@@ -57,6 +63,7 @@ void installTabs(MainWindow& window) {
     teachers->preferenceLauncher = [&window](model::TeacherEditor& editor, int row) {
         return conditions::ui::TeshuForm::launchForTeacher(window.session(), editor, row, &window);
     };
+    teachers->saveGuard = warnOfNewFindings;
     auto* teacherGrid = new model::ui::TeacherGridTab(teachers);
     window.setEditorTab(ui_base::TabId::Tea2, teacherGrid, teacherGrid);
     auto* teacherList = new model::ui::TeacherListTab(teachers);

@@ -192,6 +192,39 @@ private slots:
         QCOMPARE(teacherRows(f), (QStringList{"1,1,2,1", "1,5,7,3", "3,1,2,1", "3,5,7,3"}));
     }
 
+    // The teacher tab's save stores preferences too: one that leaves 王老师 (30
+    // periods) only 28 free slots stands, and says so; the save before it, which
+    // takes one slot, says nothing.
+    void aTabSaveThatMakesPreferencesImpossibleWarnsAndStands() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(school(f))));
+        WindowDriver ui(f.window());
+        ui.click("btnStep4");
+        ui.click("btnToTeaList");
+        auto* work = &qobject_cast<model::ui::TeacherGridTab*>(f.window().tabPage(ui_base::TabId::Tea2))->work();
+        work->editor().setTicked(0, true);
+        auto forbid = [&](int firstPeriod, int lastPeriod) {
+            test::whenModal([&](QDialog* d) {
+                auto* grid = d->findChild<PreferenceGrid*>();
+                for (int p = firstPeriod; p <= lastPeriod; ++p)
+                    for (int click = 0; click < 3; ++click) clickCell(grid, 1, p);
+                QCOMPARE(grid->cellText(1, lastPeriod), QString("不排"));
+                QTest::mouseClick(d->findChild<QPushButton*>("btnOk"), Qt::LeftButton);
+            });
+            ui.click("btnTeshu2");
+        };
+        forbid(1, 1);
+        f.prompter().clear();
+        ui.click("btnSave");
+        QCOMPARE(teacherRows(f), (QStringList{"1,1,1,3"}));
+        for (const auto& r : f.prompter().records()) QVERIFY2(r.text.rfind("已保存。", 0) != 0, r.text.c_str());
+        forbid(2, 7);
+        ui.click("btnSave");
+        QCOMPARE(teacherRows(f).size(), 7);
+        const QString warning = QString::fromStdString(f.prompter().last());
+        QVERIFY2(warning.startsWith("已保存。") && warning.contains("王老师"), qPrintable(warning));
+    }
+
     void thePresetPanelsDialogAsksBeforeClearingADifferingSlotAndStores() {
         AppFixture f;
         QVERIFY(f.start(QString::fromStdString(school(f))));

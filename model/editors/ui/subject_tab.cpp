@@ -189,7 +189,10 @@ bool SubjectTab::save() {
     // Ctrl+S leaves the focus in an open cell editor: moving off the cell commits it.
     lvKe_->setCurrentIndex({});
     lvKe_Ban_->setCurrentIndex({});
-    const bool saved = showSaveOutcome(session_.prompter(), editor_.SaveKe(*session_.db(), session_.model()));
+    const auto store = [&] {
+        return showSaveOutcome(session_.prompter(), editor_.SaveKe(*session_.db(), session_.model()));
+    };
+    const bool saved = saveGuard ? saveGuard(store) : store();
     if (saved) undoStack_->clear();
     if (!saved && editor_.offendingRow()) selectRow(*editor_.offendingRow());
     return saved;

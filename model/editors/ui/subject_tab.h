@@ -49,6 +49,10 @@ public:
 
     // Opens the placement preference window for a row; true when it changed levels.
     std::function<bool(SubjectEditor&, int row)> preferenceLauncher;
+    // Wraps the save (set by the main window): the conditions layer checks
+    // whether the stored preferences leave anything that can no longer be met.
+    // The wrapper runs `store` and returns what it returned.
+    std::function<bool(const std::function<bool()>& store)> saveGuard;
     // Opens the room editor; when rooms were saved, what the save did to the
     // room ids (old -> new), which the tab's unsaved rows and undo steps follow
     // before it re-reads the rooms; nullopt when nothing was saved.

@@ -43,8 +43,10 @@ void TeacherWork::leave() {
 
 bool TeacherWork::save() {
     if (!showIfRefused(session_.prompter(), session_.canModify())) return false;
-    const bool saved =
-        showSaveOutcome(session_.prompter(), editor_.btnSaveTeaClick(*session_.db(), session_.model()));
+    const auto store = [&] {
+        return showSaveOutcome(session_.prompter(), editor_.btnSaveTeaClick(*session_.db(), session_.model()));
+    };
+    const bool saved = saveGuard ? saveGuard(store) : store();
     if (saved) undoStack_->clear();
     return saved;
 }

@@ -65,6 +65,10 @@ public:
     // Opens the placement preference window for a row (it reads the ticked rows
     // too and changes levels through setPreferences); true when it changed levels.
     std::function<bool(TeacherEditor&, int row)> preferenceLauncher;
+    // Wraps the save (set by the main window): the conditions layer checks
+    // whether the stored preferences leave anything that can no longer be met.
+    // The wrapper runs `store` and returns what it returned.
+    std::function<bool(const std::function<bool()>& store)> saveGuard;
     // Shows the other view (set by the main window).
     std::function<void(ui_base::TabId)> showView;
 
