@@ -127,7 +127,7 @@ void moveWithin(std::vector<T>& items, int from, int to) {
 void ClassEditor::perform(const Action& a) {
     using Kind = EditorChange::Kind;
     constexpr auto Before = EditorChange::Phase::Before, After = EditorChange::Phase::After;
-    const int gradeCount = static_cast<int>(grades_.size());
+    [[maybe_unused]] const int gradeCount = static_cast<int>(grades_.size());
     auto classCountOf = [&](int g) { return static_cast<int>(grades_[g].classes.size()); };
     // A grade row shows its number of classes.
     auto gradeRowChanged = [&](int g) { changes_.publish(EditorChange::values(-1, g, g)); };
