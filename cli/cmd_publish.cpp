@@ -96,7 +96,9 @@ int runPublish(const Args& args) {
 
     // The destination, then the data file.
     const std::string path = absolutePath(positional[0]);
-    const std::string dir = store::canonicalPath(absolutePath(positional[1]));
+    std::string given = absolutePath(positional[1]);
+    while (given.size() > 1 && given.back() == '/') given.pop_back();  // "site/" names the folder "site"
+    const std::string dir = store::canonicalPath(given);
     if (Status st = checkSiteFolder(dir); !st) {
         std::fprintf(stderr, "%s\n", st.message().c_str());
         return kExitBadInput;

@@ -39,7 +39,7 @@ int64_t switchDay(const ZoneSwitch& sw, int year) {
 }
 
 std::string offsetText(int minutes) {
-    char buf[8];
+    char buf[16];
     const int a = minutes < 0 ? -minutes : minutes;
     std::snprintf(buf, sizeof buf, "%c%02d%02d", minutes < 0 ? '-' : '+', a / 60, a % 60);
     return buf;

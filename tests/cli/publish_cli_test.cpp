@@ -150,8 +150,8 @@ TEST(CliPublish, ALaterSiteReplacesTheEarlierOneWhole) {
     TempHome home;
     const std::string file = test::writePublishSchool(home.path("school.kvx"));
     const std::string site = home.path("site");
-    fs::create_directories(site);  // an empty folder is taken
-    auto r = runCli({"publish", file, site, "--from", "2026-09-01", "--to", "2026-09-30"});
+    fs::create_directories(site);  // an empty folder is taken, named with a trailing slash
+    auto r = runCli({"publish", file, site + "/", "--from", "2026-09-01", "--to", "2026-09-30"});
     ASSERT_EQ(r.exitCode, 0) << r.err;
     EXPECT_TRUE(fs::exists(site + "/ics/teacher-2.ics"));
     test::writeFileBytes(site + "/stale.html", "left from before");

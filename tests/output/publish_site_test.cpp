@@ -116,8 +116,12 @@ TEST(PublishSite, PagesShowTheViewsCellsOnTheirWeekdays) {
             EXPECT_NE(page.find(">" + asHtml(cell.text) + "</td>"), std::string::npos) << cell.text;
         }
         // Period names with their times, and both public activities, in both forms.
-        EXPECT_GE(count(page, "第1节<small>08:00-08:45</small>"), 1 + m.theDay);
-        EXPECT_GE(count(page, "第6节<small>19:00-19:45</small>"), 1 + m.theDay);
+        for (int p : {1, 6}) {
+            ASSERT_FALSE(m.TimeStr[p].empty());
+            EXPECT_EQ(count(page, "<th>第" + std::to_string(p) + "节<small>" + m.TimeStr[p] + "</small></th>"), 1);
+            EXPECT_EQ(count(page, "<span class=\"p\">第" + std::to_string(p) + "节<small>" + m.TimeStr[p] + "</small>"),
+                      m.theDay);
+        }
         EXPECT_EQ(count(page, "升旗<small>07:40-07:55</small>"), 1 + m.theDay);
         EXPECT_EQ(count(page, "眼保健操<small>09:40～09:50</small>"), 1 + m.theDay);
     }
@@ -171,7 +175,9 @@ TEST(PublishSite, NamesAreEscapedAndPagesStayWithinTheSite) {
                 EXPECT_TRUE(present.count(target)) << "a link that does not resolve: " << target;
             }
         }
-        EXPECT_GT(links, 14);
+        // Each page back to the index; the index to 3 classes, 3 teachers and a
+        // room; with calendars the index and each class and teacher page to theirs.
+        EXPECT_EQ(links, calendars ? 14 + 6 + 6 : 14);
         const auto pages = byPath(files);
         const std::string escaped = "&lt;b&gt;&amp;&quot;";
         EXPECT_NE(pages.at("index.html").find(">" + escaped + "</a>"), std::string::npos);
