@@ -153,8 +153,7 @@ std::string timetablePage(const TimetableState& s, const TimetableView& v, const
         for (const Row& row : rows) {
             if (row.isPublic) {
                 html += "<li class=\"public\"><span class=\"p\">" +
-                        periodLabel(m.PublicTime[row.period], m.PublicTimeStr[row.period]) +
-                        "</span><span class=\"c\">" + htmlEscape(m.PublicTime[row.period]) + "</span></li>\n";
+                        periodLabel(m.PublicTime[row.period], m.PublicTimeStr[row.period]) + "</span></li>\n";
                 continue;
             }
             const SlotView& cell = slotOf(d, row.period);
