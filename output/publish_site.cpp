@@ -13,7 +13,6 @@
 #include <cstring>
 #include <filesystem>
 
-#include "common/text.h"
 #include "store/file_ops.h"
 #include "timetable/timetable_state.h"
 #include "timetable/timetable_view.h"
