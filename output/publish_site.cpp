@@ -230,11 +230,6 @@ Status writeFile(const std::string& path, const std::string& content) {
         }
         done += static_cast<std::size_t>(n);
     }
-    if (::fsync(fd) != 0) {
-        const int e = errno;
-        ::close(fd);
-        return failed("写入", path, e);
-    }
     if (::close(fd) != 0) return failed("写入", path, errno);
     return Status::ok();
 }
@@ -327,8 +322,14 @@ Status writeSite(const std::string& dir, const std::vector<PublishedFile>& files
     }
     if (Status st = writeFile(store::joinPath(fresh, kSiteMarker), "Karvela 发布的课程表网站。\n"); !st)
         return abandon(st.refusal());
-    for (auto it = folders.rbegin(); it != folders.rend(); ++it)
-        if (Status st = store::syncPath(*it); !st) return abandon(st.refusal());
+    // One flush of the file system for every page and folder: a site has
+    // hundreds of small files, and a sync of each would wait for the disk as often.
+    const int dirFd = ::open(fresh.c_str(), O_RDONLY | O_DIRECTORY | O_CLOEXEC);
+    if (dirFd < 0) return abandon(failed("写入", fresh, errno));
+    const int synced = ::syncfs(dirFd);
+    const int syncError = errno;
+    ::close(dirFd);
+    if (synced != 0) return abandon(failed("写入", fresh, syncError));
 
     struct stat st {};
     if (::lstat(target.c_str(), &st) != 0) {
