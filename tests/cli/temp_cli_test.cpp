@@ -27,7 +27,7 @@ using test::TempHome;
 // Monday 2 of 1班 emptied).
 std::string taskFile(TempHome& home, const std::string& name) {
     test::SchoolBuilder b(home.path(name));
-    test::smallSchool(b);
+    test::smallSchool(b, false);
     auto& db = b.db();
     db.exec("INSERT INTO kechenbd_list(tmpkbid, tmpkbname, begintime, endtime, chntime, parentid) VALUES"
             " (1, '第一周', '2026-09-01 00:00:00', '2026-09-05 00:00:00', '2026-08-30 10:00:00', 0),"

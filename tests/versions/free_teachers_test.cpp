@@ -223,7 +223,8 @@ TEST_F(Substitute, TheTeacherViewKeepsEachLessonsSubjectAndClass) {
 // 1班's Monday 3 is the fixed "班会".
 void combinedSchool(SchoolBuilder& b) {
     b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"});
-    b.subject("语文", 50).subject("数学", 50).teacher("王老师").teacher("李老师").teacher("张老师");
+    b.subject("语文", 50, "语").subject("数学", 50, "数").teacher("王老师", "王").teacher("李老师", "李");
+    b.teacher("张老师", "张");
     b.assign(1, 1, 1, 50, 1).assign(1, 2, 1, 50, 1).assign(2, 1, 2, 50);
     b.lesson(1, 1, 1, 1, 1).lesson(1, 1, 2, 1, 1).lesson(1, 2, 1, 2, 2);
     b.fixedFree(1, 1, 3, "班会");

@@ -294,16 +294,16 @@ class InForce : public Tasks, public ::testing::WithParamInterface<DateCase> {
 protected:
     void SetUp() override {
         Tasks::SetUp();
-        // 1: 张 from 09-01 to 09-10; 2: 李 from 09-05 (later start wins, lower id);
+        // 1: 张 from 09-01 to 09-10; 2: 赵 from 09-05 (later start wins, lower id);
         // 3: undated, 赵; 4: a child of 5 that covers 09-20 while 5 does not.
         task(2, "后开始", 0, "2026-09-05", "2026-09-08");
-        change(2, 1, 1, 1, 2, 1);
+        change(2, 1, 1, 1, 4, 1);
         task(1, "先开始", 0, "2026-09-01", "2026-09-10");
         change(1, 1, 1, 1, 3, 1);
         task(3, "无期限");
         change(3, 1, 1, 1, 4, 1);
         task(5, "祖先", 0, "2026-10-01", "2026-10-05");
-        change(5, 1, 1, 1, 4, 2);
+        change(5, 1, 1, 1, 3, 2);
         task(4, "只有子", 5, "2026-09-20", "2026-09-20");
         change(4, 1, 3, 1, 3, 3);
     }
@@ -323,11 +323,11 @@ INSTANTIATE_TEST_SUITE_P(
     Dates, InForce,
     ::testing::Values(DateCase{"2026-08-31", "王老师", "before every task"},
                       DateCase{"2026-09-01", "张老师", "a task starting on the date counts that day"},
-                      DateCase{"2026-09-05", "李老师", "two tasks on one slot: the later start wins"},
-                      DateCase{"2026-09-08", "李老师", "a task ending on the date counts that day"},
+                      DateCase{"2026-09-05", "赵老师", "two tasks on one slot: the later start wins"},
+                      DateCase{"2026-09-08", "赵老师", "a task ending on the date counts that day"},
                       DateCase{"2026-09-09", "张老师", "the later one ended"},
                       DateCase{"2026-09-11", "王老师", "outside every period; the undated task never counts"},
-                      DateCase{"2026-10-03", "赵老师", "the ancestor covers the date on its own"}));
+                      DateCase{"2026-10-03", "张老师", "the ancestor covers the date on its own"}));
 
 TEST_F(InForce, AnAncestorNotCoveringTheDateDoesNotApply) {
     auto& s = fresh();

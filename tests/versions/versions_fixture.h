@@ -24,11 +24,14 @@ namespace karvela::test {
 // Monday to Friday, 4 + 3 periods; 初一 1班 2班, 初二 3班; 语文 数学 英语;
 // 王 (语文 1班 2班), 李 (数学 1班 2班), 张 (英语 1班 3班), 赵 (数学 3班).
 // Stored: Monday 1 1班 王语文, Monday 2 1班 李数学, Monday 1 2班 李数学,
-// Tuesday 1 3班 张英语.
-inline void smallSchool(SchoolBuilder& b) {
+// Tuesday 1 3班 张英语. Without short names, opening the file for writing asks
+// to fill them in (the command-line tests want that: a refusal that opened the
+// file for writing would show in its bytes).
+inline void smallSchool(SchoolBuilder& b, bool shortNames = true) {
     b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"}).grade("初二", {"3班"});
-    b.subject("语文", 50).subject("数学", 50).subject("英语", 40);
-    b.teacher("王老师").teacher("李老师").teacher("张老师").teacher("赵老师");
+    auto s = [&](const char* name) { return shortNames ? std::string(name) : std::string(); };
+    b.subject("语文", 50, s("语")).subject("数学", 50, s("数")).subject("英语", 40, s("英"));
+    b.teacher("王老师", s("王")).teacher("李老师", s("李")).teacher("张老师", s("张")).teacher("赵老师", s("赵"));
     b.assign(1, 1, 1, 50).assign(1, 2, 1, 50).assign(2, 1, 2, 50).assign(2, 2, 2, 50);
     b.assign(3, 1, 3, 40).assign(3, 3, 3, 40).assign(4, 3, 2, 50);
     b.lesson(1, 1, 1, 1, 1).lesson(1, 2, 1, 2, 2).lesson(1, 1, 2, 2, 2).lesson(2, 1, 3, 3, 3);
@@ -42,7 +45,7 @@ struct VersionsFixture {
     std::string path;
     int files = 0;
 
-    void open(const std::function<void(SchoolBuilder&)>& school = smallSchool) {
+    void open(const std::function<void(SchoolBuilder&)>& school = [](SchoolBuilder& b) { smallSchool(b); }) {
         state.reset();
         if (session) session->closeDataFile();
         SchoolBuilder b(home.path("v" + std::to_string(++files) + ".kvx"));
