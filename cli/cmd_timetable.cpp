@@ -9,6 +9,7 @@
 #include "cli/command.h"
 #include "cli/json.h"
 #include "cli/master_table.h"
+#include "cli/temp_options.h"
 #include "cli/timetable_snapshot.h"
 #include "model/school_loader.h"
 #include "session/session.h"
@@ -17,6 +18,7 @@
 #include "timetable/class_check.h"
 #include "timetable/timetable_state.h"
 #include "timetable/timetable_view.h"
+#include "versions/temporary_timetables.h"
 
 namespace karvela::cli {
 namespace {
@@ -24,7 +26,8 @@ namespace {
 using namespace karvela::timetable;
 
 const char* const kUsage =
-    "usage: karvela-cli timetable FILE (--class ID|--teacher ID|--room NAME|--check) [--no-progress-check] [--json]";
+    "usage: karvela-cli timetable FILE (--class ID|--teacher ID|--room NAME|--check) [--task ID|--date D] "
+    "[--no-progress-check] [--json]";
 
 std::string jsonLines(const std::vector<std::string>& lines) {
     std::string out = "[";
@@ -98,7 +101,7 @@ std::string viewJson(const TimetableState& s, const TimetableView& v, const std:
 
 int runTimetable(const Args& args) {
     if (args.has("--master")) return runMasterTable(args);
-    const std::vector<std::string> withValue = {"--class", "--teacher", "--room"};
+    const std::vector<std::string> withValue = {"--class", "--teacher", "--room", "--task", "--date"};
     if (Status st = args.checkOptions(withValue, {"--check", "--no-progress-check", "--json"}); !st)
         return usageError(kUsage, st.message());
     const auto files = args.positional(withValue);
@@ -118,6 +121,20 @@ int runTimetable(const Args& args) {
         id = *n;
     }
     const bool json = args.has("--json"), progress = !args.has("--no-progress-check");
+    // A task's own state, or the timetable in force on a date, instead of the stored one.
+    if (args.has("--task") && args.has("--date")) return usageError(kUsage, "give one of --task and --date");
+    int task = 0;
+    std::string date;
+    if (auto v = args.value("--task")) {
+        auto n = parseNumber("--task", *v, 1, kMaxClassId);
+        if (!n) return usageError(kUsage, n.message());
+        task = static_cast<int>(*n);
+    }
+    if (auto v = args.value("--date")) {
+        auto d = parseDate("--date", *v);
+        if (!d) return usageError(kUsage, d.message());
+        date = *d;
+    }
 
     const std::string path = absolutePath(files[0]);
     if (!requireDataFilePath(path)) return kExitBadInput;
@@ -125,7 +142,18 @@ int runTimetable(const Args& args) {
     session::Session session(prompter, store::directoryOf(path));
     model::SchoolModel& m = session.model();
     TimetableState state(m);
-    if (!loadStoredTimetable(session, path, state)) return kExitBadInput;
+    if (task == 0 && date.empty()) {
+        if (!loadStoredTimetable(session, path, state)) return kExitBadInput;
+    } else {
+        if (!openForReading(session, path)) return kExitBadInput;
+        Status st = task > 0 ? versions::openTask(*session.db(), m, state, task, todayText())
+                             : versions::loadInForce(*session.db(), m, state, date);
+        session.closeDataFile();
+        if (!st) {
+            std::fprintf(stderr, "%s\n", st.message().c_str());
+            return kExitBadInput;
+        }
+    }
 
     if (args.has("--check")) {
         if (json) {
@@ -185,7 +213,7 @@ int runTimetable(const Args& args) {
 
 CommandRegistration timetableCommand({"timetable",
                                       "timetable FILE (--class ID|--teacher ID|--room NAME|--check|--master [--teachers]) "
-                                      "[--no-progress-check] [--json]",
+                                      "[--task ID|--date D] [--no-progress-check] [--json]",
                                       "show a class, teacher or room timetable with its chips and class check, "
                                       "or the check of every class",
                                       runTimetable});

@@ -31,6 +31,7 @@
 #include "timetable/class_check.h"
 #include "timetable/ui/frm_show_kb_info.h"
 #include "ui_base/ini_settings.h"
+#include "versions/temporary_timetables.h"
 
 // This file declares no Qt slots; the views' member `slots` is meant.
 #undef slots
@@ -580,8 +581,14 @@ void TimetableTab::enter() {
     std::string failure;
     try {
         store::Database& db = *session_.db();
-        // A temporary timetable needs room for its ad-hoc assignments.
-        model::actLoadTeaDataExecute(db, session_.model(), settings.KbOpenMode == 1);
+        // A temporary timetable needs room for its ad-hoc assignments, and its
+        // base is the permanent timetable with its ancestors' changes.
+        if (settings.KbOpenMode == 1) {
+            versions::loadModelForTasks(db, session_.model(), {settings.TmpKbId, settings.ParentKbID});
+            versions::installParentLoader(*state_);
+        } else {
+            model::actLoadTeaDataExecute(db, session_.model(), false);
+        }
         TemporaryTimetable temporary;
         temporary.TmpKbId = settings.TmpKbId;
         temporary.ParentKbID = settings.ParentKbID;
