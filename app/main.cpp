@@ -9,6 +9,12 @@
 #include "app/message_box_prompter.h"
 #include "app/start.h"
 #include "common/version.h"
+#include "updater/version_text.h"
+
+// The version marker: `update` reads the installed version from these bytes of
+// the program's file, without running it.
+extern "C" __attribute__((used)) const char karvela_version_marker[] =
+    KARVELA_VERSION_MARKER_PREFIX KARVELA_VERSION_TEXT;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
