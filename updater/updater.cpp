@@ -17,7 +17,10 @@ namespace karvela::updater {
 
 Updater::Updater(const PublicKey& key, UpdaterSetup setup, QObject* parent)
     : QObject(parent), key_(key), setup_(std::move(setup)), fetcher_(this) {
-    connect(&fetcher_, &Fetcher::progress, this, &Updater::progress);
+    // Progress is the installer's: the small files around it do not count.
+    connect(&fetcher_, &Fetcher::progress, this, [this](qint64 received, qint64 total) {
+        if (downloadingInstaller_) emit progress(received, total);
+    });
 }
 
 QString Updater::programPath() const { return QDir(setup_.programDir).filePath("karvela"); }
@@ -72,6 +75,7 @@ DownloadResult Updater::download(const CheckResult& release) {
         return r;
     }
     QCryptographicHash sha(QCryptographicHash::Sha512);
+    downloadingInstaller_ = true;
     const FetchResult got = fetcher_.fetchTo(
         setup_.config.file(kInstallerFile), kInstallerCap,
         [&](const QByteArray& piece) {
@@ -79,6 +83,7 @@ DownloadResult Updater::download(const CheckResult& release) {
             return part.write(piece) == piece.size();
         },
         QString("无法写入下载文件：%1").arg(part.fileName()));
+    downloadingInstaller_ = false;
     if (!got.ok) {
         r.error = got.error;
         return r;

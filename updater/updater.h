@@ -79,6 +79,7 @@ private:
     PublicKey key_;
     UpdaterSetup setup_;
     Fetcher fetcher_;
+    bool downloadingInstaller_ = false;
 };
 
 }  // namespace karvela::updater
