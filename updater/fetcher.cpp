@@ -73,7 +73,8 @@ FetchResult Fetcher::run(const QUrl& url, qint64 cap, const std::function<bool(c
     };
     connect(reply, &QNetworkReply::metaDataChanged, &loop, [&] {
         const int status = reply->attribute(QNetworkRequest::HttpStatusCodeAttribute).toInt();
-        if (status >= 300 && status < 400) return;  // a redirect: its target answers
+        // A redirect's target answers; an error page is refused as an error, whatever its size.
+        if (status >= 300) return;
         const QVariant length = reply->header(QNetworkRequest::ContentLengthHeader);
         if (length.isValid()) {
             expected = length.toLongLong();

@@ -38,11 +38,14 @@ WindowHooks WindowHooks::messageBoxes(QWidget* parent) {
     WindowHooks h;
     h.askOkCancel = [parent](const QString& caption, const QString& text) {
         QMessageBox box(QMessageBox::Question, caption, text, QMessageBox::Ok | QMessageBox::Cancel, parent);
+        box.button(QMessageBox::Ok)->setText("确定");
+        box.button(QMessageBox::Cancel)->setText("取消");
         box.setWindowFlag(Qt::WindowStaysOnTopHint);
         return box.exec() == QMessageBox::Ok;
     };
     h.showError = [parent](const QString& caption, const QString& text) {
         QMessageBox box(QMessageBox::Critical, caption, text, QMessageBox::Ok, parent);
+        box.button(QMessageBox::Ok)->setText("确定");
         box.exec();
     };
     h.openUrl = [](const QUrl& url) { QDesktopServices::openUrl(url); };
@@ -93,7 +96,10 @@ UpdateWindow::UpdateWindow(Updater& updater, WindowHooks hooks, QWidget* parent)
     lblHttp_ = new QLabel("若速度太慢，请至官网手动下载离线升级包", this);
     lblHttp_->setObjectName("lblHttp");
     lblHttp_->setGeometry(31, 162, 228, 14);
-    lblHttp_->setStyleSheet("color: blue; text-decoration: underline;");
+    lblHttp_->setStyleSheet("color: blue;");
+    QFont link = f;
+    link.setUnderline(true);
+    lblHttp_->setFont(link);
     lblHttp_->setCursor(Qt::PointingHandCursor);
     lblHttp_->installEventFilter(this);
 

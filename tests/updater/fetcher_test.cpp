@@ -1,6 +1,11 @@
 // The fetcher against the local server: what it asks for, and every answer it
 // must refuse (a missing file, a cut-off body, a body over its cap, a stalled
 // transfer) or follow (a redirect).
+#include <QFile>
+#include <QProcess>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QTemporaryDir>
 #include <QTest>
 
 #include "local_http_server.h"
@@ -50,6 +55,9 @@ private slots:
                                       << "下载不完整";
         QTest::newRow("not found") << 404 << QByteArray("no such file") << qint64(-1) << QByteArray() << false
                                    << qint64(1000) << false << "Not Found";
+        // An error page larger than the cap is still reported as what it is.
+        QTest::newRow("large error page") << 404 << QByteArray(500, 'e') << qint64(-1) << QByteArray() << false
+                                          << qint64(64) << false << "Not Found";
         QTest::newRow("redirect followed") << 302 << QByteArray() << qint64(-1) << QByteArray("/upfile/moved.txt")
                                            << false << qint64(1000) << true << "";
         QTest::newRow("redirect to nothing") << 302 << QByteArray() << qint64(-1) << QByteArray("/upfile/gone.txt")
@@ -135,6 +143,52 @@ private slots:
             fetcher.fetchTo(server.url("/f"), 4096, [](const QByteArray&) { return false; }, "磁盘已满");
         QVERIFY(!got.ok);
         QCOMPARE(got.error, QString("磁盘已满"));
+    }
+
+    // Over TLS a redirect to another https address is followed; one to plain
+    // http is refused before anything is asked of the http server.
+    void httpsNeverRedirectsToHttp() {
+        QTemporaryDir dir;
+        const QString cert = dir.filePath("cert.pem"), key = dir.filePath("key.pem");
+        QProcess openssl;
+        openssl.start("openssl", {"req", "-x509", "-newkey", "ec", "-pkeyopt", "ec_paramgen_curve:prime256v1",
+                                  "-nodes", "-keyout", key, "-out", cert, "-days", "1", "-subj", "/CN=127.0.0.1",
+                                  "-addext", "subjectAltName=IP:127.0.0.1"});
+        QVERIFY(openssl.waitForFinished(30000));
+        QCOMPARE(openssl.exitCode(), 0);
+        QFile pem(cert);
+        QVERIFY(pem.open(QIODevice::ReadOnly));
+        // The test's own certificate authority, for this process only.
+        QSslConfiguration trust = QSslConfiguration::defaultConfiguration();
+        trust.addCaCertificates(QSslCertificate::fromData(pem.readAll(), QSsl::Pem));
+        QSslConfiguration::setDefaultConfiguration(trust);
+
+        LocalHttpServer plain, secure;
+        QVERIFY(plain.start());
+        QVERIFY(secure.startTls(cert, key));
+        Route body;
+        body.body = "13.9.1.0";
+        plain.setRoute("/upfile/NewVer10.txt", body);
+        secure.setRoute("/upfile/moved.txt", body);
+        Route toSecure;
+        toSecure.status = 302;
+        toSecure.location = secure.url("/upfile/moved.txt").toEncoded();
+        secure.setRoute("/upfile/a.txt", toSecure);
+        Route toPlain;
+        toPlain.status = 302;
+        toPlain.location = plain.url("/upfile/NewVer10.txt").toEncoded();
+        secure.setRoute("/upfile/NewVer10.txt", toPlain);
+
+        Fetcher fetcher;
+        const FetchResult followed = fetcher.fetchText(secure.url("/upfile/a.txt"), 64);
+        QVERIFY2(followed.ok, qPrintable(followed.error));
+        QCOMPARE(followed.body, QByteArray("13.9.1.0"));
+
+        const FetchResult refused = fetcher.fetchText(secure.url("/upfile/NewVer10.txt"), 64);
+        QVERIFY(!refused.ok);
+        QVERIFY2(refused.error.contains("不加密"), qPrintable(refused.error));
+        QVERIFY(refused.body.isEmpty());
+        QCOMPARE(plain.requests().size(), 0);
     }
 
     void onlyWebAddresses() {

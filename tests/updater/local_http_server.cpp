@@ -1,6 +1,11 @@
 #include "local_http_server.h"
 
+#include <QFile>
 #include <QHostAddress>
+#include <QSslCertificate>
+#include <QSslConfiguration>
+#include <QSslKey>
+#include <QSslServer>
 #include <QPointer>
 #include <QTcpSocket>
 #include <QTimer>
@@ -8,11 +13,29 @@
 
 namespace karvela::testing {
 
-LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {
-    connect(&server_, &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+LocalHttpServer::LocalHttpServer(QObject* parent) : QObject(parent) {}
+
+bool LocalHttpServer::start() {
+    server_ = std::make_unique<QTcpServer>();
+    connect(server_.get(), &QTcpServer::newConnection, this, &LocalHttpServer::onConnection);
+    return server_->listen(QHostAddress::LocalHost, 0);
 }
 
-bool LocalHttpServer::start() { return server_.listen(QHostAddress::LocalHost, 0); }
+bool LocalHttpServer::startTls(const QString& certificatePem, const QString& keyPem) {
+    QFile certFile(certificatePem), keyFile(keyPem);
+    if (!certFile.open(QIODevice::ReadOnly) || !keyFile.open(QIODevice::ReadOnly)) return false;
+    QSslConfiguration config = QSslConfiguration::defaultConfiguration();
+    config.setLocalCertificate(QSslCertificate(certFile.readAll(), QSsl::Pem));
+    config.setPrivateKey(QSslKey(keyFile.readAll(), QSsl::Ec, QSsl::Pem));
+    config.setPeerVerifyMode(QSslSocket::VerifyNone);
+    auto server = std::make_unique<QSslServer>();
+    server->setSslConfiguration(config);
+    // A TLS connection is handed over once its handshake is done.
+    connect(server.get(), &QSslServer::pendingConnectionAvailable, this, &LocalHttpServer::onConnection);
+    server_ = std::move(server);
+    tls_ = true;
+    return server_->listen(QHostAddress::LocalHost, 0);
+}
 
 int LocalHttpServer::hits(const QString& path) const {
     int n = 0;
@@ -21,7 +44,7 @@ int LocalHttpServer::hits(const QString& path) const {
 }
 
 void LocalHttpServer::onConnection() {
-    while (QTcpSocket* socket = server_.nextPendingConnection()) {
+    while (QTcpSocket* socket = server_->nextPendingConnection()) {
         auto buffer = std::make_shared<QByteArray>();
         connect(socket, &QTcpSocket::disconnected, socket, &QObject::deleteLater);
         connect(socket, &QTcpSocket::readyRead, this, [this, socket, buffer] {

@@ -11,6 +11,7 @@
 #include <QObject>
 #include <QTcpServer>
 #include <QUrl>
+#include <memory>
 
 namespace karvela::testing {
 
@@ -35,8 +36,10 @@ class LocalHttpServer : public QObject {
 public:
     explicit LocalHttpServer(QObject* parent = nullptr);
     bool start();
-    quint16 port() const { return server_.serverPort(); }
-    QString origin() const { return QString("http://127.0.0.1:%1").arg(port()); }
+    // Serves over TLS with this certificate and key (PEM files).
+    bool startTls(const QString& certificatePem, const QString& keyPem);
+    quint16 port() const { return server_->serverPort(); }
+    QString origin() const { return QString("%1://127.0.0.1:%2").arg(tls_ ? "https" : "http").arg(port()); }
     QUrl url(const QString& path) const { return QUrl(origin() + path); }
 
     void setRoute(const QString& path, Route route) { routes_[path.toUtf8()] = std::move(route); }
@@ -50,7 +53,8 @@ private:
     void onConnection();
     void answer(class QTcpSocket* socket, const RecordedRequest& request);
 
-    QTcpServer server_;
+    std::unique_ptr<QTcpServer> server_;
+    bool tls_ = false;
     QMap<QByteArray, Route> routes_;
     QList<RecordedRequest> requests_;
     QMap<QByteArray, qint64> sent_;
