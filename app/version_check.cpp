@@ -66,8 +66,8 @@ void VersionCheck::start(Fetch& fetch, const QUrl& url, qint64 cap) {
         }
     });
     connect(reply, &QNetworkReply::finished, this, [f, reply] {
-        if (!f->failed) f->body += reply->readAll();
         if (reply->error() != QNetworkReply::NoError) f->failed = true;
+        if (!f->failed) f->body += reply->readAll();
         f->done = true;
         reply->deleteLater();
     });

@@ -95,8 +95,10 @@ UpdateWindow::UpdateWindow(Updater& updater, WindowHooks hooks, QWidget* parent)
 
     lblHttp_ = new QLabel("若速度太慢，请至官网手动下载离线升级包", this);
     lblHttp_->setObjectName("lblHttp");
-    lblHttp_->setGeometry(31, 162, 228, 14);
-    lblHttp_->setStyleSheet("color: blue;");
+    lblHttp_->setGeometry(31, 162, 228, 17);
+    QPalette blue = lblHttp_->palette();
+    blue.setColor(QPalette::WindowText, Qt::blue);
+    lblHttp_->setPalette(blue);
     QFont link = f;
     link.setUnderline(true);
     lblHttp_->setFont(link);

@@ -58,6 +58,7 @@ private slots:
         QCOMPARE(button(w, "btn_Update")->text(), QString("在线升级"));
         QCOMPARE(button(w, "Btn_Cancel")->text(), QString("取消"));
         QCOMPARE(text(w, "lblHttp"), QString("若速度太慢，请至官网手动下载离线升级包"));
+        QVERIFY(w.findChild<QLabel*>("lblHttp")->font().underline());
         // Every control lies inside the window.
         for (QWidget* child : w.findChildren<QWidget*>())
             QVERIFY2(w.rect().contains(child->geometry()), qPrintable(child->objectName()));
