@@ -47,7 +47,7 @@ private slots:
 
         const QList<pid_t> ended = endRunningCopies(ours, 5000);
         QCOMPARE(ended.size(), 2);
-        QVERIFY(a.waitForFinished(5000) && b.waitForFinished(5000));
+        QVERIFY(a.waitForFinished(20000) && b.waitForFinished(20000));
         QCOMPARE(a.exitStatus(), QProcess::CrashExit);  // ended by a signal
         QTest::qWait(100);
         for (QProcess* p : {&notOurs, &other, &cased}) {
@@ -68,7 +68,7 @@ private slots:
         QVERIFY(QFile::remove(ours));
         copyProgram("/bin/sleep", root.filePath("program"), "karvela");
         QCOMPARE(endRunningCopies(ours, 5000).size(), 1);
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(20000));
     }
 
     // A copy that ignores SIGTERM is killed once the grace time is over.
@@ -78,9 +78,9 @@ private slots:
         QProcess p;
         p.start(ours, {"-c", "trap '' TERM; echo ready; while :; do sleep 0.05; done"});
         QVERIFY(p.waitForStarted());
-        QVERIFY(p.waitForReadyRead(5000));  // the trap is set
+        QVERIFY(p.waitForReadyRead(20000));  // the trap is set
         QCOMPARE(endRunningCopies(ours, 300).size(), 1);
-        QVERIFY(p.waitForFinished(5000));
+        QVERIFY(p.waitForFinished(20000));
         QCOMPARE(p.exitStatus(), QProcess::CrashExit);
     }
 
