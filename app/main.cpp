@@ -8,7 +8,16 @@
 #include "app/main_window.h"
 #include "app/message_box_prompter.h"
 #include "app/start.h"
+#include "app/termination.h"
+#include "app/version_check.h"
+#include "ui_base/app_paths.h"
 #include "common/version.h"
+#include "updater/version_text.h"
+
+// The version marker: `update` reads the installed version from these bytes of
+// the program's file, without running it.
+extern "C" __attribute__((used)) const char karvela_version_marker[] =
+    KARVELA_VERSION_MARKER_PREFIX KARVELA_VERSION_TEXT;
 
 int main(int argc, char** argv) {
     for (int i = 1; i < argc; ++i) {
@@ -28,6 +37,12 @@ int main(int argc, char** argv) {
 
     auto& window = *app->window;
     const auto& ini = *app->ini;
+    karvela::app::closeOnTermination(window);
+    // The background check for a newer release; it ticks only while the window is shown.
+    new karvela::app::VersionCheck(*window.tmrChkVer(), window, *app->prompter,
+                                   karvela::updater::loadUpdateConfig(karvela::ui_base::AppPaths::home()),
+                                   karvela::kVersionText, &window);
+    window.tmrChkVer()->start();
     if (!ini.windowMaximized && ini.width > 0 && ini.height > 0) {
         window.setGeometry(ini.left, ini.top, ini.width, ini.height);
         window.show();

@@ -3,10 +3,13 @@
 #include <QAction>
 #include <QApplication>
 #include <QCloseEvent>
+#include <QCoreApplication>
+#include <QDir>
 #include <QFileInfo>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
+#include <QProcess>
 #include <QPushButton>
 #include <QStatusBar>
 #include <QTabBar>
@@ -109,6 +112,10 @@ void MainWindow::buildUi() {
     btnHelp_->setObjectName("btnHelp");
     btnClose_ = new QPushButton("关闭", central);
     btnClose_->setObjectName("btnClose");
+    btnUpdate_ = new QPushButton("升级", central);
+    btnUpdate_->setObjectName("btnUpdate");
+    btnUpdate_->setToolTip("在线升级");
+    btnUpdate_->installEventFilter(this);
     bar->addWidget(btnSave_);
     bar->addWidget(btnCancel_);
     // Why "保存" is off on a tab the user may only view.
@@ -118,6 +125,7 @@ void MainWindow::buildUi() {
     lblReadOnly_->hide();
     bar->addWidget(lblReadOnly_);
     bar->addStretch();
+    bar->addWidget(btnUpdate_);
     bar->addWidget(btnHelp_);
     bar->addWidget(btnClose_);
     layout->addLayout(bar);
@@ -153,6 +161,7 @@ void MainWindow::buildUi() {
     connect(btnCancel_, &QPushButton::clicked, this, &MainWindow::btnCancelClick);
     connect(btnHelp_, &QPushButton::clicked, this, &MainWindow::showHelp);
     connect(btnClose_, &QPushButton::clicked, this, &MainWindow::close);
+    connect(btnUpdate_, &QPushButton::clicked, this, &MainWindow::btnUpdateClick);
 
     auto* save = new QAction("保存", this);
     save->setObjectName("actSave");
@@ -354,6 +363,9 @@ bool MainWindow::eventFilter(QObject* watched, QEvent* event) {
         if (!session_.currentFile().empty()) ui_base::showInFileManager(q(session_.currentFile()));
         return true;
     }
+    if (watched == btnUpdate_ && event->type() == QEvent::Enter)
+        statusBar()->showMessage("说明：在线检测是否有新版本，并升级。");
+    if (watched == btnUpdate_ && event->type() == QEvent::Leave) statusBar()->clearMessage();
     if (watched == lblUser_ && event->type() == QEvent::MouseButtonRelease) {
         emit userMenuRequested();
         return true;
@@ -379,6 +391,7 @@ void MainWindow::showOnly(ui_base::TabId id) {
     btnSave_->setVisible(!home);
     btnCancel_->setVisible(!home);
     btnClose_->setVisible(home);
+    btnUpdate_->setVisible(home);
     if (home) {
         btnSave_->setEnabled(true);
         lblReadOnly_->hide();
@@ -538,6 +551,18 @@ void MainWindow::showHelp() {
     ui_base::openUrl(url);
 }
 
+void MainWindow::btnUpdateClick() {
+    const QString dir = QCoreApplication::applicationDirPath();
+    const QString program = QDir(dir).filePath("update");
+    if (!QFileInfo(program).isExecutable()) return;
+    QProcess::startDetached(program, {}, dir);
+}
+
+void MainWindow::closeWithoutQuestions() {
+    closingWithoutQuestions_ = true;
+    close();
+}
+
 void MainWindow::closeEvent(QCloseEvent* event) {
     const bool chkVerWas = tmrChkVer_.isActive();
     tmrChkVer_.stop();
@@ -549,7 +574,11 @@ void MainWindow::closeEvent(QCloseEvent* event) {
     };
     bool allow = false;
     using session::TemporaryDataChoice;
-    if (session_.dataDirty()) {
+    if (closingWithoutQuestions_) {
+        // The user was asked already (the updater's question): edits are dropped.
+        session_.markSaved();
+        allow = true;
+    } else if (session_.dataDirty()) {
         btnCancelClick();
         if (session_.dataDirty()) return refuse();
         allow = session_.temporaryData() && saveHistoryBack ? saveHistoryBack() != TemporaryDataChoice::Cancelled

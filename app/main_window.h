@@ -106,6 +106,14 @@ public:
     QTimer* tmrChkVer() { return &tmrChkVer_; }
     bool closingInProgress() const { return closingInProgress_; }
 
+    // "升级": starts the updater `update` from the program's folder; nothing
+    // happens when it is not there.
+    void btnUpdateClick();
+    // Ends the program like a close, without any question: unsaved edits are
+    // dropped, the data file is let go and signed (on SIGTERM, e.g. from the
+    // updater).
+    void closeWithoutQuestions();
+
 signals:
     // The home page's data commands and the user label; the data commands
     // (app/data_commands) answer them.
@@ -160,6 +168,8 @@ private:
     QPushButton* btnCancel_ = nullptr;
     QPushButton* btnClose_ = nullptr;
     QPushButton* btnHelp_ = nullptr;
+    QPushButton* btnUpdate_ = nullptr;
+    bool closingWithoutQuestions_ = false;
 
     QTimer tmrChkVer_;
     bool closingInProgress_ = false;

@@ -52,6 +52,8 @@ void MessageBoxPrompter::inform(const std::string& title, const std::string& tex
 Button MessageBoxPrompter::ask(const std::string& title, const std::string& text, const std::vector<Button>& buttons,
                                Button defaultButton) {
     QMessageBox box(QMessageBox::Question, q(title), q(text), QMessageBox::NoButton, parentWindow());
+    // A question may carry a text from outside (the release notes): never markup.
+    box.setTextFormat(Qt::PlainText);
     std::vector<std::pair<QPushButton*, Button>> added;
     Button escapeAnswer = buttons.empty() ? Button::Cancel : buttons.back();
     for (Button b : buttons) {
