@@ -142,6 +142,7 @@ void FrmPrKb::buildUi() {
         }
         lv_[w] = new QListWidget(this);
         lv_[w]->setObjectName(kListNames[w]);
+        lv_[w]->setMaximumWidth(190);  // three lists and the options fit a 1024x768 screen
         connect(lv_[w], &QListWidget::itemChanged, this, [this, w](QListWidgetItem* item) {
             if (!filling_) listClicked(w, lv_[w]->row(item));
         });
