@@ -18,6 +18,7 @@
 #include "invigilation/plan_check.h"
 #include "invigilation/plan_store.h"
 #include "invigilation/plan_texts.h"
+#include "invigilation/preset_sheet.h"
 #include "invigilation/sample_plan.h"
 #include "model/school_loader.h"
 #include "model/school_model.h"
@@ -36,7 +37,9 @@ const char* kUsage =
     "       karvela-cli invigilate FILE (--clone P | --rename P NAME | --delete P) [--json]\n"
     "       karvela-cli invigilate FILE --plan P [--rules R0,...,R8] [--preset TEACHER=N]... "
     "[--arrange [--seed N]] [--dry-run] [--json]\n"
-    "       karvela-cli invigilate FILE --plan P (--show | --check) [--json]";
+    "       karvela-cli invigilate FILE --plan P (--show | --check) [--json]\n"
+    "       karvela-cli invigilate FILE --plan P --presets-template OUT.xlsx\n"
+    "       karvela-cli invigilate FILE --plan P --import-presets SHEET [--dry-run] [--json]";
 
 int usage(const std::string& why = {}) { return usageError(kUsage, why); }
 
@@ -181,7 +184,8 @@ int runInvigilate(const Args& rawArgs) {
         }
     }
     const Args args(rest);
-    const std::vector<std::string> withValue = {"--new", "--clone", "--rename", "--delete", "--plan", "--rules", "--seed"};
+    const std::vector<std::string> withValue = {"--new",   "--clone", "--rename", "--delete", "--plan", "--rules",
+                                                "--seed", "--presets-template", "--import-presets"};
     if (Status st = args.checkOptions(withValue, {"--list", "--sample", "--arrange", "--dry-run", "--json", "--show",
                                                   "--check"});
         !st)
@@ -199,7 +203,9 @@ int runInvigilate(const Args& rawArgs) {
     if (words.size() != (args.value("--rename") ? 2u : 1u))
         return usage(args.value("--rename") ? "--rename P takes the new NAME" : "unexpected word \"" + words.back() + "\"");
     if (args.has("--sample") && !args.value("--new")) return usage("--sample belongs to --new");
-    for (const char* o : {"--rules", "--seed"})
+    const auto templateOut = args.value("--presets-template");
+    const auto presetSheet = args.value("--import-presets");
+    for (const char* o : {"--rules", "--seed", "--presets-template", "--import-presets"})
         if (args.value(o) && !onPlan) return usage(std::string(o) + " belongs to --plan");
     for (const char* o : {"--arrange", "--dry-run", "--show", "--check"})
         if (args.has(o) && !onPlan) return usage(std::string(o) + " belongs to --plan");
@@ -208,6 +214,9 @@ int runInvigilate(const Args& rawArgs) {
     const bool changes = args.value("--rules") || !presetTexts.empty() || args.has("--arrange");
     if ((show || check) && (changes || args.has("--dry-run") || (show && check)))
         return usage("--show and --check stand alone");
+    if ((templateOut || presetSheet) && (changes || show || check || (templateOut && presetSheet)))
+        return usage("--presets-template and --import-presets stand alone");
+    if (templateOut && args.has("--dry-run")) return usage("--dry-run does not go with --presets-template");
     std::optional<std::array<int, 9>> rules;
     if (auto r = args.value("--rules")) {
         auto parsed = parseRules(*r);
@@ -224,7 +233,11 @@ int runInvigilate(const Args& rawArgs) {
 
     ConsolePrompter prompter;
     session::Session session(prompter, store::directoryOf(path));
-    const bool readOnly = args.has("--list") || show || check || args.has("--dry-run");
+    if (presetSheet && !store::fileExists(absolutePath(*presetSheet))) {
+        std::fprintf(stderr, "文件 \"%s\" 不存在\n", absolutePath(*presetSheet).c_str());
+        return kExitBadInput;
+    }
+    const bool readOnly = args.has("--list") || show || check || args.has("--dry-run") || templateOut;
     if (readOnly) {
         if (session.openSnapshot(path) != session::OpenResult::Opened) return kExitBadInput;
     } else {
@@ -300,6 +313,30 @@ int runInvigilate(const Args& rawArgs) {
                 std::printf("%s\n", showJson(plan, m).c_str());
             else
                 printShow(plan, m);
+            return finish(kExitOk);
+        }
+        if (templateOut) {
+            spreadsheet::Workbook book;
+            writePresetTemplate(book, plan, m);
+            const std::string out = spreadsheet::withXlsxExtension(absolutePath(*templateOut));
+            if (Status st = book.saveAs(out); !st) return finish(refused("无法正常导出。" + st.message(), json));
+            std::printf("%s\n", out.c_str());
+            return finish(kExitOk);
+        }
+        if (presetSheet) {
+            auto sheet = spreadsheet::readFirstSheet(absolutePath(*presetSheet));
+            if (!sheet) return finish(refused("导入Excel程序出错：" + sheet.message(), json));
+            const PresetImport r = importPresets(plan, m, *sheet);
+            if (r.matched > 0 && !args.has("--dry-run"))
+                if (Status st = store.save(plan, "", today()); !st) return finish(refused(st.message(), json));
+            if (json) {
+                JsonObject o;
+                o.add("plan", plan.id).add("matched", r.matched).add("bad", r.bad).add("mismatched", r.mismatched);
+                o.add("message", r.message);
+                std::printf("%s\n", o.str().c_str());
+            } else {
+                std::printf("%s\n", r.message.c_str());
+            }
             return finish(kExitOk);
         }
         if (check) {

@@ -5,6 +5,8 @@
 
 #include <string>
 
+#include "spreadsheet/sheet_reader.h"
+#include "spreadsheet/workbook.h"
 #include "store/data_file.h"
 #include "store/database.h"
 #include "support/cli_runner.h"
@@ -166,6 +168,47 @@ TEST_F(CliInvigilate, CheckFindsABreachWrittenByHand) {
     const auto r = runCli({"invigilate", file, "--plan", "1", "--check", "--json"});
     EXPECT_EQ(r.exitCode, 1) << r.out;
     EXPECT_GE(parseJson(r.out).at("breaches").at("time_clash").number(), 1);
+}
+
+TEST_F(CliInvigilate, PresetsTemplateAndImport) {
+    const std::string out = home.path("预设.xlsx");
+    const auto made = runCli({"invigilate", file, "--plan", "1", "--presets-template", out});
+    ASSERT_EQ(made.exitCode, 0) << made.err;
+    auto sheet = spreadsheet::readFirstSheet(out);
+    ASSERT_TRUE(sheet.isOk()) << sheet.message();
+    const auto show = parseJson(runCli({"invigilate", file, "--plan", "1", "--show", "--json"}).out);
+    ASSERT_EQ(static_cast<std::size_t>(sheet->lastRow()), show.at("teachers").size() + 1);
+    EXPECT_EQ(sheet->text(2, 2), show.at("teachers").at(0).at("name").string());
+
+    // Filled in: teacher 1 never, teacher 2 twice, a wrong name and a bad count.
+    spreadsheet::Workbook book;
+    auto& ws = book.addSheet();
+    for (int row = 1; row <= sheet->lastRow(); ++row)
+        for (int col = 1; col <= 4; ++col) ws.cell(row, col).setValue(sheet->value(row, col));
+    ws.cell(2, 3).setNumber(0);
+    ws.cell(3, 3).setNumber(2);
+    ws.cell(4, 2).setText("不是这个人");
+    ws.cell(5, 3).setText("很多");
+    const std::string filled = home.path("filled.xlsx");
+    ASSERT_TRUE(book.saveAs(filled).isOk());
+    const std::string before = readFileBytes(file);
+    const auto dry = runCli({"invigilate", file, "--plan", "1", "--import-presets", filled, "--dry-run", "--json"});
+    ASSERT_EQ(dry.exitCode, 0) << dry.err;
+    EXPECT_EQ(readFileBytes(file), before);
+    const auto r = runCli({"invigilate", file, "--plan", "1", "--import-presets", filled, "--json"});
+    ASSERT_EQ(r.exitCode, 0) << r.err;
+    const auto j = parseJson(r.out);
+    const int teachers = static_cast<int>(show.at("teachers").size());
+    EXPECT_EQ(j.at("matched").number(), teachers - 2);
+    EXPECT_EQ(j.at("bad").number(), 1);
+    EXPECT_EQ(j.at("mismatched").number(), 1);
+    EXPECT_EQ(j.at("message").string(), "导入完成（匹配" + std::to_string(teachers - 2) +
+                                            "条数据）（注意：有1人数据格式不符　有1行姓名序号不对应）");
+    const auto after = parseJson(runCli({"invigilate", file, "--plan", "1", "--show", "--json"}).out);
+    EXPECT_EQ(after.at("teachers").at(0).at("preset").number(), 0);
+    EXPECT_EQ(after.at("teachers").at(1).at("preset").number(), 2);
+    EXPECT_EQ(after.at("teachers").at(2).at("preset").number(), -1);
+    EXPECT_EQ(runCli({"invigilate", file, "--plan", "1", "--import-presets", home.path("none.xlsx")}).exitCode, 2);
 }
 
 }  // namespace
