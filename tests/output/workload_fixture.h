@@ -32,39 +32,47 @@ struct TaskRowSpec {
     int theday, thejie, theban, thetea, theke, ishalf;
 };
 
+// Writes the school above through `b` (a fresh file).
+inline void writeWorkloadSchool(SchoolBuilder& b) {
+    b.weekdays({1, 2, 3, 4, 5}).periods(4, 0, 0).grade("初一", {"1班", "2班", "3班"});
+    b.subject("语文", 20, "语").subject("数学", 20, "数").subject("体育", 10, "体");
+    b.teacher("王老师", "王").teacher("李老师", "李").teacher("张老师", "张").teacher("赵老师", "赵");
+    b.assign(kWang, 1, kChinese, 15).assign(kLi, 1, kMaths, 15).assign(kZhang, 2, kChinese, 10);
+    for (int ban = 1; ban <= 3; ++ban) b.assign(kZhao, ban, kSport, 10, 1);
+    b.lesson(1, 1, 1, kWang, kChinese).lesson(1, 2, 1, kLi, kMaths);
+    b.lesson(2, 1, 1, kWang, kChinese, 1).lesson(2, 1, 1, kLi, kMaths, 2);
+    for (int ban = 1; ban <= 3; ++ban) b.lesson(3, 1, ban, kZhao, kSport);
+    b.lesson(4, 1, 2, kZhang, kChinese);
+    b.db().exec("UPDATE kemubd SET kemuqz=15 WHERE kemuid=1");
+    b.db().exec("UPDATE kemubd SET kemuqz=NULL WHERE kemuid=2");
+    b.db().exec("UPDATE kemubd SET kemuqz=20 WHERE kemuid=3");
+}
+
+// A dated task stored as the timetable window stores it ("YYYY-MM-DD 00:00:00");
+// empty dates make a task without a period. A row's theke 0 is stored as NULL.
+inline void writeTask(store::Database& db, int id, const std::string& begin, const std::string& end,
+                      const std::vector<TaskRowSpec>& rows) {
+    const std::string from = begin.empty() ? "" : begin + " 00:00:00";
+    const std::string to = end.empty() ? "" : end + " 00:00:00";
+    db.exec("INSERT INTO kechenbd_list(tmpkbid, tmpkbname, begintime, endtime, parentid) VALUES(?1, ?2, ?3, ?4, 0)", id,
+            "任务" + std::to_string(id), from, to);
+    int n = 0;
+    for (const auto& r : rows)
+        db.exec(
+            "INSERT INTO kechenbd_tmp(kechenid, theday, thejie, theban, thetea, theke, ishalf, tmpkbid)"
+            " VALUES(?1, ?2, ?3, ?4, ?5, nullif(?6, 0), ?7, ?8)",
+            ++n, r.theday, r.thejie, r.theban, r.thetea, r.theke, r.ishalf, id);
+}
+
 struct WorkloadSchool {
     TempHome home;
     SchoolBuilder b{home.path("w.kvx")};
     model::SchoolModel m;
 
-    WorkloadSchool() {
-        b.weekdays({1, 2, 3, 4, 5}).periods(4, 0, 0).grade("初一", {"1班", "2班", "3班"});
-        b.subject("语文", 20).subject("数学", 20).subject("体育", 10);
-        b.teacher("王老师").teacher("李老师").teacher("张老师").teacher("赵老师");
-        b.assign(kWang, 1, kChinese, 15).assign(kLi, 1, kMaths, 15).assign(kZhang, 2, kChinese, 10);
-        for (int ban = 1; ban <= 3; ++ban) b.assign(kZhao, ban, kSport, 10, 1);
-        b.lesson(1, 1, 1, kWang, kChinese).lesson(1, 2, 1, kLi, kMaths);
-        b.lesson(2, 1, 1, kWang, kChinese, 1).lesson(2, 1, 1, kLi, kMaths, 2);
-        for (int ban = 1; ban <= 3; ++ban) b.lesson(3, 1, ban, kZhao, kSport);
-        b.lesson(4, 1, 2, kZhang, kChinese);
-        b.db().exec("UPDATE kemubd SET kemuqz=15 WHERE kemuid=1");
-        b.db().exec("UPDATE kemubd SET kemuqz=NULL WHERE kemuid=2");
-        b.db().exec("UPDATE kemubd SET kemuqz=20 WHERE kemuid=3");
-    }
+    WorkloadSchool() { writeWorkloadSchool(b); }
 
-    // A dated task stored as the timetable window stores it ("YYYY-MM-DD 00:00:00");
-    // empty dates make a task without a period. A row's theke 0 is stored as NULL.
     void task(int id, const std::string& begin, const std::string& end, const std::vector<TaskRowSpec>& rows) {
-        const std::string from = begin.empty() ? "" : begin + " 00:00:00";
-        const std::string to = end.empty() ? "" : end + " 00:00:00";
-        b.db().exec("INSERT INTO kechenbd_list(tmpkbid, tmpkbname, begintime, endtime, parentid) VALUES(?1, ?2, ?3, ?4, 0)",
-                    id, "任务" + std::to_string(id), from, to);
-        int n = 0;
-        for (const auto& r : rows)
-            b.db().exec(
-                "INSERT INTO kechenbd_tmp(kechenid, theday, thejie, theban, thetea, theke, ishalf, tmpkbid)"
-                " VALUES(?1, ?2, ?3, ?4, ?5, nullif(?6, 0), ?7, ?8)",
-                ++n, r.theday, r.thejie, r.theban, r.thetea, r.theke, r.ishalf, id);
+        writeTask(b.db(), id, begin, end, rows);
     }
 };
 
