@@ -17,10 +17,13 @@
 #include "model/editors/ui/subject_colour_dialog.h"
 #include "model/editors/ui/groups_dialog.h"
 #include "model/editors/ui/subject_tab.h"
+#include "model/editors/ui/subject_weights_dialog.h"
 #include "model/editors/ui/teacher_grid_tab.h"
 #include "model/editors/ui/teacher_list_tab.h"
 #include "model/editors/ui/teacher_work.h"
 #include "model/editors/ui/week_tab.h"
+#include "output/ui/frm_out_work_num.h"
+#include "session/session.h"
 #include "timetable/ui/timetable_tab.h"
 
 namespace karvela::app {
@@ -114,6 +117,14 @@ void installTabs(MainWindow& window) {
             model::ui::GroupsDialog groups(window.session(), kind, &window);
             groups.exec();
         });
+    // "工作量统计": its "科目权重" opens the subjects' weight window.
+    window.setHomeEntry(HomeEntry::Workload, [&window] {
+        output::ui::FrmOutWorkNum::open(window.session(), &window, [&window](QWidget* parent) {
+            if (!showIfRefused(window.prompter(), window.session().canModify())) return;
+            model::ui::SubjectWeightsDialog dialog(*window.session().db(), window.prompter(), parent);
+            dialog.exec();
+        });
+    });
 }
 
 }  // namespace karvela::app
