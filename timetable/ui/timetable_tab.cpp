@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "model/school_loader.h"
 #include "session/session.h"
@@ -354,6 +355,15 @@ void TimetableTab::buildUi() {
         b->setObjectName(kinds[i].first);
         b->setCheckable(true);
         kinds_->addButton(b, ids[i]);
+        top->addWidget(b);
+    }
+    // "总课程表" and "总任课表": pages of their own over the same working state.
+    for (const auto& [name, text, selKB] : {std::tuple{"btnBiao3", "总课程表", 3}, std::tuple{"btnBiao4", "总任课表", 4}}) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, selKB] {
+            if (state_ && state_->loaded() && openMaster) openMaster(selKB);
+        });
         top->addWidget(b);
     }
     pickers_ = new QStackedWidget(this);
