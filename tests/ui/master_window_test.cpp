@@ -414,6 +414,50 @@ private slots:
         QCOMPARE(tab->view().kind, timetable::ViewKind::Class);
     }
 
+    // Both styles, "总课程表" and "逐班小表": every cell and every class name is
+    // found again where it is drawn, the cells do not overlap, the choice is kept
+    // as the INI's KbAll type, and a drag in a small table exchanges within the class.
+    void bothStylesFindTheirCells() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        MasterWindow* master = openMaster(f);
+        MasterGrid* g = master->grid();
+        TimetableState& s = state(f);
+        struct Style {
+            const char* button;
+            bool perRow;
+            int ini;
+        };
+        const Style styles[] = {{"rbKbAllType2", true, 2}, {"rbKbAllType1", false, 1}};
+        for (const Style& style : styles) {
+            child<QRadioButton>(master, style.button)->click();
+            QCOMPARE(g->perRowTables(), style.perRow);
+            QCOMPARE(f.window().ini().KbAllType, style.ini);
+            QRegion covered;
+            for (const auto& row : g->rows()) {
+                const QRect name = g->nameRect(row.id);
+                QVERIFY(!name.isEmpty());
+                QCOMPARE(g->hitAt(name.center()).id, row.id);
+                QCOMPARE(g->hitAt(name.center()).J, 0);
+                for (int J = 1; J <= s.S(); ++J) {
+                    const QRect c = g->cellRect(row.id, J);
+                    QVERIFY(g->rect().contains(c));
+                    const auto hit = g->hitAt(c.center());
+                    QVERIFY2(hit.id == row.id && hit.J == J, qPrintable(QString("%1 %2").arg(row.id).arg(J)));
+                    QVERIFY(!covered.intersects(c.adjusted(1, 1, -1, -1)));
+                    covered += c;
+                }
+            }
+            const Move mv = findMove(s, 1);
+            QVERIFY(mv.b > 0);
+            const int32_t a = s.first(mv.b, mv.J);
+            dragTo(g, g->cellRect(mv.b, mv.J).center(), g->cellRect(mv.b, mv.t).center());
+            QVERIFY(g->dragging());
+            QTest::mouseRelease(g, Qt::LeftButton, {}, g->cellRect(mv.b, mv.t).center());
+            QCOMPARE(s.first(mv.b, mv.t), a);
+        }
+    }
+
     // "总任课表": the status text; per cell the subject over the class of the
     // teacher's own assignment, as the two options choose; the half-day shades.
     void assignmentTableTexts() {
