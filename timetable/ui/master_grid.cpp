@@ -35,7 +35,6 @@ MasterGrid::MasterGrid(QWidget* parent) : QWidget(parent) {
     info_->setObjectName("pnlKbAllInfo");
     info_->setStyleSheet("QLabel { background: #fff8d6; border: 1px solid #b89b2c; padding: 3px; color: black; }");
     info_->setWordWrap(true);
-    info_->setMaximumWidth(260);
     info_->hide();
 }
 
@@ -272,7 +271,7 @@ void MasterGrid::paintCell(QPainter& p, const QRect& r, int index, int J) {
     coloursOf(index, J, bg, fg);
     const bool source = drag_ && drag_->id == rows_[index].id && drag_->J == J;
     // The dragged label has left its place; it comes back at the end of the drag.
-    p.fillRect(r, source && drag_->over.J == 0 ? QColor(250, 250, 250) : bg);
+    p.fillRect(r, source ? QColor(250, 250, 250) : bg);
     p.setPen(kLine);
     p.drawRect(r.adjusted(0, 0, -1, -1));
     if (source || c.text.empty()) return;
@@ -287,6 +286,13 @@ void MasterGrid::paintName(QPainter& p, const QRect& r, int index) {
     p.drawRect(r.adjusted(0, 0, -1, -1));
     p.setPen(Qt::black);
     p.drawText(r.adjusted(4, 0, -4, 0), perRow_ ? Qt::AlignLeft | Qt::AlignVCenter : Qt::AlignCenter, q(row.name));
+}
+
+QString MasterGrid::dayLabel(int d, int width) const {
+    // The weekday's name where it fits; else its last character, which tells
+    // the days apart ("星期一" .. "星期日" share their first two).
+    const QString name = q(m_->WeekName[m_->DayToWeek[d]]);
+    return QFontMetrics(font()).horizontalAdvance(name) <= width - 4 ? name : name.right(1);
 }
 
 void MasterGrid::paintSingle(QPainter& p, const QRect& exposed) {
@@ -315,8 +321,7 @@ void MasterGrid::paintSingle(QPainter& p, const QRect& exposed) {
         p.setPen(kLine);
         p.drawRect(day.adjusted(0, 0, -1, -1));
         p.setPen(Qt::black);
-        // The day header shows the first character of the weekday's name.
-        p.drawText(day, Qt::AlignCenter, q(m_->WeekName[m_->DayToWeek[d]]).left(1));
+        p.drawText(day, Qt::AlignCenter, dayLabel(d, day.width()));
         for (int k = 1; k <= P; ++k) {
             const QRect per(day.left() + (k - 1) * cellW_, y0 + dayH_, cellW_, periodH_);
             p.fillRect(per, kHeader);
@@ -344,7 +349,7 @@ void MasterGrid::paintBlocks(QPainter& p, const QRect& exposed) {
             p.setPen(kLine);
             p.drawRect(day.adjusted(0, 0, -1, -1));
             p.setPen(Qt::black);
-            p.drawText(day, Qt::AlignCenter, q(m_->WeekName[m_->DayToWeek[d]]).left(1));
+            p.drawText(day, Qt::AlignCenter, dayLabel(d, day.width()));
         }
         p.fillRect(QRect(b.left(), b.top() + titleH_, periodW_, dayH_), kHeader);
         for (int k = 1; k <= P; ++k) {
@@ -450,6 +455,11 @@ void MasterGrid::updateHint() {
         return;
     }
     info_->setText(text);
+    // As wide as its longest line, up to a limit past which it wraps.
+    const QFontMetrics fm(info_->font());
+    int widest = 0;
+    for (const QString& line : text.split('\n')) widest = std::max(widest, fm.horizontalAdvance(line));
+    info_->setFixedWidth(std::min(260, widest + 16));
     info_->adjustSize();
     // Below the dragged label, kept inside what is in view.
     const QRect v = visibleArea();

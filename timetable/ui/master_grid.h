@@ -114,6 +114,7 @@ private:
     void paintCell(QPainter& p, const QRect& r, int index, int J);
     void paintName(QPainter& p, const QRect& r, int index);
     void paintDragged(QPainter& p);
+    QString dayLabel(int d, int width) const;
     void coloursOf(int index, int J, QColor& background, QColor& font) const;
     void updateHint();
     void endDrag();
