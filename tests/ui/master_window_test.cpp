@@ -15,6 +15,8 @@
 
 #include "sample/sample_school.h"
 #include "session/session.h"
+#include "store/data_file.h"
+#include "store/database.h"
 #include "support/cli_runner.h"
 #include "support/ui/app_fixture.h"
 // The evaluations' member `slots` is a Qt keyword macro.
@@ -50,14 +52,37 @@ T* child(QWidget* w, const char* name) {
     return c;
 }
 
-// The small sample, scheduled as `karvela-cli schedule` stores a run.
-std::string scheduledSample(AppFixture& f) {
+// The small sample, scheduled as `karvela-cli schedule` stores a run; `prepare`
+// changes the file after the run.
+std::string scheduledSample(AppFixture& f, const std::string& prepare = {}) {
     const std::string path = f.home.path("s.kvx");
     auto made = sample::createSampleSchool(path, sample::SampleSize::Small, 3);
     if (!made) qFatal("sample: %s", made.message().c_str());
     const auto run = test::runCli({"schedule", path, "--seed", "1", "--stop-time-ms", "-1"});
     if (run.exitCode != 0) qFatal("schedule: %s", run.err.c_str());
+    if (!prepare.empty()) {
+        // The file rests signed: unsigned while the statements run, signed again after.
+        const bool signed_ = store::readHeaderKind(path) == store::HeaderKind::Signed;
+        if (signed_ && !store::uncrypMDB(path)) qFatal("cannot unsign %s", path.c_str());
+        {
+            auto db = store::Database::open(path);
+            if (!db) qFatal("open: %s", db.message().c_str());
+            (*db)->execScript(prepare);
+        }
+        if (signed_ && !store::encrypMDB(path)) qFatal("cannot sign %s", path.c_str());
+    }
     return path;
+}
+
+// The pop-up chips now open, by objectName order (TmAllK1, TmAllK2, ...).
+std::vector<QPushButton*> chipsShown(MasterWindow* master) {
+    std::vector<QPushButton*> out;
+    if (!master->chipArea()) return out;
+    for (int n = 1;; ++n) {
+        auto* c = master->chipArea()->findChild<QPushButton*>(QString("TmAllK%1").arg(n));
+        if (!c) return out;
+        out.push_back(c);
+    }
 }
 
 TimetableTab* enterTab(AppFixture& f) {
@@ -320,6 +345,91 @@ private slots:
             QCOMPARE(allTexts(g), expected);
         }
         QVERIFY(!redo->isEnabled());
+    }
+
+    // The pop-up chips of a clicked cell: a lesson whose teacher is busy there is
+    // disabled, greyed, with the finding as its hint; the others are green and
+    // placeable. An assignment with exactly half a period left gives a half chip,
+    // which fills one half of the slot.
+    void chipsOfAClickedCell() {
+        AppFixture f;
+        // One more half period for the first assignment of class 1 that is not combined.
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(
+            f, "UPDATE renkebd SET jieshu = jieshu + 5 WHERE rowid = (SELECT min(rowid) FROM renkebd"
+               " WHERE banid = 1 AND (heban IS NULL OR heban = 0));"))));
+        MasterWindow* master = openMaster(f);
+        MasterGrid* g = master->grid();
+        TimetableState& s = state(f);
+        const auto& m = f.session().model();
+        ManualAdjust adjust(s);
+
+        // Two lessons of one class, where the second one's teacher teaches another class at the first one's slot.
+        int b = 0, J1 = 0, J2 = 0;
+        for (int c = 1; c <= s.classes() && !b; ++c)
+            for (int x = 1; x <= s.S() && !b; ++x) {
+                const int32_t r1 = s.first(c, x);
+                if (r1 < 0 || s.second(c, x) != kNone || adjust.combined(r1)) continue;
+                for (int y = 1; y <= s.S() && !b; ++y) {
+                    const int32_t r2 = s.first(c, y);
+                    if (y == x || r2 < 0 || s.second(c, y) != kNone || adjust.combined(r2)) continue;
+                    const int32_t busy = s.teacherFirst(m.RenkeTea[r2], x);
+                    if (busy >= 0 && m.RenkeBan[busy] != c) b = c, J1 = x, J2 = y;
+                }
+            }
+        QVERIFY2(b > 0, "no busy teacher in the sample");
+        const int32_t r1 = s.first(b, J1), r2 = s.first(b, J2);
+        for (int J : {J1, J2})
+            QCOMPARE(adjust.drop({timetable::DragSource::Kind::MasterCell, b, J}, 0, false).result,
+                     timetable::DropOutcome::Result::Applied);
+        QVERIFY(g->row(b)->cells[J1 - 1].text.empty());
+        QTest::mouseClick(g, Qt::LeftButton, {}, g->cellRect(b, J1).center());
+        const QString K1 = QString::fromStdString(m.KemuName[m.RenkeKe[r1]] + "\n" + m.TeaName[m.RenkeTea[r1]]);
+        const QString K2 = QString::fromStdString(m.KemuName[m.RenkeKe[r2]] + "\n" + m.TeaName[m.RenkeTea[r2]]);
+        QPushButton *own = nullptr, *busy = nullptr;
+        for (QPushButton* c : chipsShown(master)) {
+            if (c->text() == K1 && c->isEnabled()) own = c;
+            if (c->text() == K2 && !c->isEnabled()) busy = c;
+        }
+        QVERIFY(own && busy);
+        const std::string teacher = m.TeaName[m.RenkeTea[r2]];
+        QVERIFY(busy->toolTip().startsWith(QString::fromStdString(teacher + "在")));
+        QVERIFY(busy->toolTip().endsWith("有课。"));
+        QVERIFY(busy->styleSheet().contains("rgb(182,184,182)"));
+        QVERIFY(own->styleSheet().contains("rgb(66,159,21)"));
+        QVERIFY(own->toolTip().isEmpty());
+        const int fullHeight = own->height();
+        // A disabled chip places nothing.
+        QTest::mouseClick(busy, Qt::LeftButton);
+        QCOMPARE(s.first(b, J1), kNone);
+        QVERIFY(master->chipArea());
+
+        // Class 1's half period left: a half chip, placed into the first half of an empty slot.
+        int r = -1;
+        for (int x = 0; x < s.paiedLength() && r < 0; ++x)
+            if (m.RenkeBan[x] == 1 && m.RenkeJieshu[x] - s.placed(x) == 5) r = x;
+        QVERIFY(r >= 0);
+        int J = 0;
+        for (int x = 1; x <= s.S() && !J; ++x)
+            if (s.first(1, x) == kNone && s.second(1, x) == kNone && m.GudinKe(1, x).empty() &&
+                s.teacherFirst(m.RenkeTea[r], x) == kNone && s.teacherSecond(m.RenkeTea[r], x) == kNone)
+                J = x;
+        QVERIFY(J > 0);
+        QTest::mouseClick(g, Qt::LeftButton, {}, g->cellRect(1, J).center());
+        QCOMPARE(master->chipAreaClass(), 1);
+        QPushButton* half = nullptr;
+        for (QPushButton* c : chipsShown(master))
+            if (c->text() == QString::fromStdString(m.KemuName[m.RenkeKe[r]] + "\n" + m.TeaName[m.RenkeTea[r]]) &&
+                c->height() < fullHeight)
+                half = c;
+        QVERIFY(half);
+        QVERIFY(half->isEnabled());
+        QTest::mouseClick(half, Qt::LeftButton);
+        QCOMPARE(s.first(1, J), r);
+        QCOMPARE(s.second(1, J), timetable::kHalfFree);
+        QCOMPARE(s.placed(r), m.RenkeJieshu[r]);
+        QCOMPARE(s.checkInvariants(), std::string());
+        QCOMPARE(QString::fromStdString(g->row(1)->cells[J - 1].text),
+                 QString::fromStdString(m.KemuName[m.RenkeKe[r]] + " " + m.TeaName[m.RenkeTea[r]] + "\n"));
     }
 
     // A click on a class name locks the class (its row in the locked colour, no
