@@ -10,6 +10,8 @@
 #include <QMenu>
 #include <QPushButton>
 #include <QRadioButton>
+#include <QScrollArea>
+#include <QScrollBar>
 #include <QTest>
 #include <filesystem>
 
@@ -215,6 +217,37 @@ private slots:
         QCOMPARE(again.first(mv.b, mv.t), a);
         QCOMPARE(again.first(mv.b, mv.J), x);
         QCOMPARE(QString::fromStdString(master->grid()->row(mv.b)->cells[mv.t - 1].text), textJ);
+    }
+
+    // A card held in the band inside the view's right edge scrolls the view on,
+    // so that the row's later slots can be reached; released back on its own
+    // slot it changes nothing.
+    void holdingNearTheEdgeScrollsOn() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        MasterWindow* master = openMaster(f);
+        MasterGrid* g = master->grid();
+        TimetableState& s = state(f);
+        auto* area = child<QScrollArea>(master, "scrlbxKbAll");
+        QScrollBar* h = area->horizontalScrollBar();
+        QCOMPARE(h->value(), 0);
+        QVERIFY(h->maximum() > 0);
+        const Move mv = findMove(s, 1);
+        QVERIFY(mv.b > 0);
+        const QPoint from = g->cellRect(mv.b, mv.J).center();
+        QVERIFY(area->viewport()->rect().contains(from));
+        const QPoint edge(area->viewport()->width() - 8, from.y());
+        dragTo(g, from, edge);
+        QTRY_VERIFY(h->value() > 0);
+        QVERIFY(g->dragging());
+        const int scrolled = h->value();
+        // Out of the band, the view stays.
+        QTest::mouseMove(g, QPoint(scrolled + area->viewport()->width() / 2, from.y()));
+        QTest::qWait(200);
+        QCOMPARE(h->value(), scrolled);
+        QTest::mouseRelease(g, Qt::LeftButton, {}, from);
+        QVERIFY(!g->dragging());
+        QVERIFY(!s.canUndo());
     }
 
     // A card carried onto another class's row: no mark and no hint there, and the

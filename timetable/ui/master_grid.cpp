@@ -6,6 +6,7 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QTimer>
 #include <algorithm>
 
 // This file declares no Qt slots; the evaluations' member `slots` is meant.
@@ -36,6 +37,9 @@ MasterGrid::MasterGrid(QWidget* parent) : QWidget(parent) {
     info_->setStyleSheet("QLabel { background: #fff8d6; border: 1px solid #b89b2c; padding: 3px; color: black; }");
     info_->setWordWrap(true);
     info_->hide();
+    scrollTimer_ = new QTimer(this);
+    scrollTimer_->setInterval(60);
+    connect(scrollTimer_, &QTimer::timeout, this, &MasterGrid::autoScroll);
 }
 
 void MasterGrid::setModel(const model::SchoolModel* m) {
@@ -403,6 +407,7 @@ void MasterGrid::mouseMoveEvent(QMouseEvent* event) {
         if (takeOutIconRect().contains(at)) drag_->over = {};
         updateHint();
         update();
+        if (scrollBy && !scrollTimer_->isActive()) scrollTimer_->start();
         return;
     }
     if (!pressing_ || !editable_ || pressed_.J == 0 || !evaluate) return;
@@ -471,7 +476,35 @@ void MasterGrid::updateHint() {
     info_->raise();
 }
 
+void MasterGrid::autoScroll() {
+    if (!drag_ || !scrollBy) {
+        scrollTimer_->stop();
+        return;
+    }
+    // Near an edge of what is in view (inside the frozen headers), the view moves on.
+    const QRect v = visibleArea();
+    const int margin = 24, step = cellW_ / 2;
+    const QPoint at = drag_->at;
+    // Only a band inside the view's edges scrolls; the mouse out of view does not.
+    if (!v.contains(at)) return;
+    int dx = 0, dy = 0;
+    if (at.x() < v.left() + (perRow_ ? 0 : nameW_) + margin) dx = -step;
+    else if (at.x() > v.right() - margin) dx = step;
+    if (at.y() < v.top() + (perRow_ ? 0 : dayH_ + periodH_) + margin) dy = -cellH_ / 2;
+    else if (at.y() > v.bottom() - margin) dy = cellH_ / 2;
+    if (dx == 0 && dy == 0) return;
+    const QPoint moved = scrollBy(dx, dy);
+    if (moved.isNull()) return;
+    // The mouse stays where it is on the screen, so it now points further into the grid.
+    drag_->at += moved;
+    drag_->over = hitAt(drag_->at);
+    if (takeOutIconRect().contains(drag_->at)) drag_->over = {};
+    updateHint();
+    update();
+}
+
 void MasterGrid::endDrag() {
+    scrollTimer_->stop();
     drag_.reset();
     pressing_ = false;
     hint_.clear();

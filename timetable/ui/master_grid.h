@@ -30,6 +30,7 @@
 #include "timetable/master_view.h"
 
 class QLabel;
+class QTimer;
 
 namespace karvela::timetable::ui {
 
@@ -77,6 +78,10 @@ public:
 
     // The drag's targets for row id, slot J; nullopt when the cell may not be dragged.
     std::function<std::optional<DragTargets>(int id, int J)> evaluate;
+    // Scrolls the view by (dx, dy) pixels and returns how far it went; set by the
+    // owner of the scroll area. While a card is held near an edge of what is in
+    // view, the grid scrolls on through it, so that every slot of the row can be reached.
+    std::function<QPoint(int dx, int dy)> scrollBy;
 
 signals:
     void nameClicked(int id);
@@ -118,6 +123,7 @@ private:
     void coloursOf(int index, int J, QColor& background, QColor& font) const;
     void updateHint();
     void endDrag();
+    void autoScroll();
 
     const model::SchoolModel* m_ = nullptr;
     std::vector<MasterRow> rows_;
@@ -130,6 +136,7 @@ private:
     bool pressing_ = false;
     std::optional<Drag> drag_;
     QLabel* info_ = nullptr;  // pnlKbAllInfo
+    QTimer* scrollTimer_ = nullptr;
     QString hint_;
 };
 

@@ -140,6 +140,14 @@ void MasterWindow::buildUi() {
         closeChips();
         return adjust_->ShowMvKe_ALL(b, J);
     };
+    grid_->scrollBy = [this](int dx, int dy) {
+        QScrollBar* h = scroll_->horizontalScrollBar();
+        QScrollBar* v = scroll_->verticalScrollBar();
+        const QPoint before(h->value(), v->value());
+        h->setValue(h->value() + dx);
+        v->setValue(v->value() + dy);
+        return QPoint(h->value(), v->value()) - before;
+    };
     connect(grid_, &MasterGrid::dropped, this, &MasterWindow::cellDropped);
     connect(grid_, &MasterGrid::takenOut, this, &MasterWindow::cellTakenOut);
     connect(grid_, &MasterGrid::cellClicked, this, &MasterWindow::cellClicked);
