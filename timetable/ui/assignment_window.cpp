@@ -43,6 +43,8 @@ AssignmentWindow::AssignmentWindow(session::Session& session, QWidget* parent) :
     top->addStretch(1);
     auto* note = new QLabel(kAssignmentTableNote, this);
     note->setObjectName("lblKbRkNote");
+    // The note gives way on a narrow screen rather than widening the window.
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     note->setStyleSheet("color: #5a6b82;");
     top->addWidget(note);
     outer->addLayout(top);

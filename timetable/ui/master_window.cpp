@@ -104,6 +104,8 @@ void MasterWindow::buildUi() {
     edits->addStretch(1);
     auto* note = new QLabel(kWheelNote, this);
     note->setObjectName("lblKbAllNote");
+    // The note gives way on a narrow screen rather than widening the window.
+    note->setSizePolicy(QSizePolicy::Ignored, QSizePolicy::Preferred);
     note->setStyleSheet("color: #5a6b82;");
     edits->addWidget(note);
     outer->addLayout(edits);
