@@ -24,6 +24,8 @@
 #include "model/editors/ui/week_tab.h"
 #include "output/ui/frm_out_work_num.h"
 #include "session/session.h"
+#include "timetable/ui/assignment_window.h"
+#include "timetable/ui/master_window.h"
 #include "timetable/ui/timetable_tab.h"
 
 namespace karvela::app {
@@ -102,6 +104,29 @@ void installTabs(MainWindow& window) {
         timetableTab->showFirstClass();
         return true;
     };
+    // "总课程表" and "总任课表": pages beside the timetable tab over its working
+    // state; saving and leaving are the timetable tab's.
+    auto* master = new timetable::ui::MasterWindow(window.session(), window.ini());
+    window.setEditorTab(ui_base::TabId::KbAll, master, master);
+    auto* assignments = new timetable::ui::AssignmentWindow(window.session());
+    window.setEditorTab(ui_base::TabId::RkAll, assignments, assignments);
+    auto showView = [&window, timetableTab, master, assignments](int selKB, int id) {
+        if (selKB == 3) {
+            window.switchTab(ui_base::TabId::KbAll);
+            master->showMaster();
+        } else if (selKB == 4) {
+            window.switchTab(ui_base::TabId::RkAll);
+            assignments->showAssignments();
+        } else {
+            window.switchTab(ui_base::TabId::Kb);
+            if (selKB == 2) timetableTab->showTeacher(id);
+            else timetableTab->showClass(id);
+        }
+    };
+    timetableTab->openMaster = [showView](int selKB) { showView(selKB, 0); };
+    master->showView = assignments->showView = showView;
+    master->saveTimetable = assignments->saveTimetable = [timetableTab] { return timetableTab->save(); };
+    master->leaveTimetable = assignments->leaveTimetable = [timetableTab] { timetableTab->leave(); };
     // lblJdyz "设置...": the subject tab (step 3) holds "需要同级进度一致".
     scheduling->openJdyzSetting = [&window] {
         window.actFormBackExecute();

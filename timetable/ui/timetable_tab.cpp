@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 #include <algorithm>
 #include <cmath>
+#include <tuple>
 
 #include "model/school_loader.h"
 #include "session/session.h"
@@ -414,6 +415,16 @@ void TimetableTab::buildUi() {
     btnAllUnlock_ = button("btnAllUnlock", "全部解锁", "全校解锁");
     btnUndo_->setEnabled(false);
     btnRedo_->setEnabled(false);
+    edits->addSpacing(16);
+    // "总课程表" and "总任课表": pages of their own over the same working state.
+    for (const auto& [name, text, selKB] : {std::tuple{"btnBiao3", "总课程表", 3}, std::tuple{"btnBiao4", "总任课表", 4}}) {
+        auto* b = new QPushButton(text, this);
+        b->setObjectName(name);
+        connect(b, &QPushButton::clicked, this, [this, selKB] {
+            if (state_ && state_->loaded() && openMaster) openMaster(selKB);
+        });
+        edits->addWidget(b);
+    }
     edits->addStretch(1);
     chkShowInfo_ = new QCheckBox("检测窗口", this);
     chkShowInfo_->setObjectName("chkShowInfo");

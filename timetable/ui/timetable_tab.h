@@ -12,6 +12,7 @@
 #pragma once
 
 #include <QWidget>
+#include <functional>
 #include <memory>
 #include <optional>
 #include <vector>
@@ -161,6 +162,9 @@ public:
     void redoKb();
 
     const TimetableState* state() const { return state_; }
+    // btnBiao3Click / btnBiao4Click: the master timetable (3) or the master
+    // assignment table (4) over this tab's state; set by the application.
+    std::function<void(int selKB)> openMaster;
     // The check window while it exists (it is made with the first class view
     // that shows it).
     FrmShowKbInfo* checkWindow() const { return info_; }
