@@ -340,6 +340,7 @@ void TimetableTab::endDrag() {
     chips_->setDragging(false);
     floatWin_->hide();
     clearPanelHighlight();
+    showStatus({});
     hoverJ_ = 0;
 }
 
@@ -402,8 +403,9 @@ void TimetableTab::showFloating(int32_t lesson) {
     const QSize size = floatKb_->sizeHint().expandedTo({160, 0});
     floatWin_->resize(size.width() + 40, size.height());
     floatWin_->setWindowOpacity(trckbrAlp_->value() / 255.0);
-    // At the upper right of the grid, clear of the cards on the left.
-    const QPoint at = grid_->mapToGlobal(QPoint(grid_->width() - floatWin_->width() - 8, 8));
+    // Over the side column, clear of the grid and its marks.
+    QWidget* over = pnlRight_->isVisible() ? pnlRight_ : static_cast<QWidget*>(grid_);
+    const QPoint at = over->mapToGlobal(QPoint(std::max(0, over->width() - floatWin_->width() - 8), 24));
     floatWin_->move(at);
     floatWin_->show();
 }
