@@ -529,6 +529,74 @@ private slots:
         QVERIFY(!child<QPushButton>(tab, "btnUndo")->isEnabled());
     }
 
+    // A drag lives in the working state until saved: "退回" asks
+    // "已修改过，是否保存？"; "取消" keeps the tab and the change, "不保存"
+    // leaves the file as it was.
+    void leavingAfterADragAsksAndCancelKeepsIt() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        const Move mv = findMove(s, 1);
+        QVERIFY(mv.b > 0);
+        tab->showClass(mv.b);
+        const auto before = cells(s);
+        pressAndMove(tab, mv.J, mv.toJ);
+        release(tab, mv.toJ);
+        const auto after = cells(s);
+        QVERIFY(after != before);
+
+        f.prompter().answer(Button::Cancel);
+        f.window().btnCancelClick();
+        QCOMPARE(f.prompter().last(), std::string("已修改过，是否保存？"));
+        QCOMPARE(f.window().visibleTab(), TabId::Kb);
+        QVERIFY(f.session().timetable() == &s);
+        QVERIFY(cells(s) == after);
+        QVERIFY(child<QPushButton>(tab, "btnUndo")->isEnabled());
+
+        f.prompter().answer(Button::NoSave);
+        f.window().btnCancelClick();
+        QVERIFY(f.session().timetable() == nullptr);
+        enterTab(f);
+        QVERIFY(cells(state(f)) == before);
+    }
+
+    // Dragged past the tab's edges the moving panel and the hint stay inside
+    // the tab; released outside every accepting place, nothing changes.
+    void theMovingPanelStaysInsideAndOutsideDropsNothing_data() {
+        QTest::addColumn<QPoint>("outside");  // in the tab's size: -1 before, 2 past the far edge
+        QTest::newRow("above left") << QPoint(-1, -1);
+        QTest::newRow("below right") << QPoint(2, 2);
+        QTest::newRow("far right") << QPoint(2, 0);
+    }
+    void theMovingPanelStaysInsideAndOutsideDropsNothing() {
+        QFETCH(QPoint, outside);
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        const Move mv = findMove(s, 3, true);
+        QVERIFY(mv.b > 0);
+        tab->showClass(mv.b);
+        const auto before = cells(s);
+        // First over the refused slot, so that the hint is up.
+        pressAndMove(tab, mv.J, mv.toJ);
+        QVERIFY(tab->movingHint()->isVisible());
+        auto edge = [&](int v, int size) { return v < 0 ? -size / 2 : v == 0 ? size / 2 : size * v; };
+        const QPoint far(edge(outside.x(), tab->width()), edge(outside.y(), tab->height()));
+        moveMouse(tab->grid(), tab->grid()->mapFrom(tab, far), true);
+        QVERIFY(tab->dragging());
+        QVERIFY(tab->rect().contains(tab->movingPanel()->geometry()));
+        // Nowhere to drop: no hint, no hovered slot.
+        QVERIFY(!tab->movingHint()->isVisible());
+        for (int t = 1; t <= s.S(); ++t) QVERIFY(tab->grid()->markAt(t) != Mark::imgfromKe);
+        QTest::mouseRelease(tab->grid(), Qt::LeftButton, {}, tab->grid()->mapFrom(tab, far));
+        QVERIFY(!tab->dragging());
+        QVERIFY(cells(s) == before);
+        QVERIFY(f.prompter().records().empty());
+        QVERIFY(!f.session().dataDirty());
+    }
+
     // A viewer's press on a card starts no drag.
     void aViewerCannotDrag() {
         AppFixture f;
