@@ -60,7 +60,139 @@ void KbGrid::showView(const model::SchoolModel* m, const TimetableView* view, bo
     m_ = m;
     view_ = view;
     daysAsRows_ = daysAsRows;
+    exchanged_[0] = exchanged_[1] = 0;
     update();
+}
+
+int KbGrid::slotAt(const QPoint& p) const {
+    for (int J = 1; J <= slotCount(); ++J)
+        if (cellRect(J).contains(p)) return J;
+    return 0;
+}
+
+void KbGrid::setDragTargets(const DragTargets* targets) {
+    targets_ = targets;
+    overJ_ = 0;
+    update();
+}
+
+void KbGrid::setDragOver(int J) {
+    if (J == overJ_) return;
+    // Only the cell left and the cell entered change.
+    const int before = overJ_;
+    overJ_ = J;
+    if (before) update(cellRect(before));
+    if (J) update(cellRect(J));
+}
+
+void KbGrid::markExchanged(int J1, int J2) {
+    exchanged_[0] = J1;
+    exchanged_[1] = J2;
+    update(cellRect(J1));
+    update(cellRect(J2));
+}
+
+KbGrid::Mark KbGrid::markAt(int J) const {
+    if (J < 1 || J > slotCount()) return Mark::none;
+    if (targets_ && J >= 1 && J <= static_cast<int>(targets_->slots.size())) {
+        const DragTarget& t = targets_->at(J);
+        if (J == overJ_ && (t.status == 1 || t.status == 2)) return Mark::imgfromKe;
+        switch (t.picture) {
+            case DragPicture::none: return Mark::none;
+            case DragPicture::imgOkPai: return Mark::imgOkPai;
+            case DragPicture::imgLimPai: return Mark::imgLimPai;
+            case DragPicture::imgNo: return Mark::imgNo;
+            case DragPicture::imgGudinke: return Mark::imgGudinke;
+            case DragPicture::imgSamKe: return Mark::imgSamKe;
+            case DragPicture::imgLock: return Mark::imgLock;
+        }
+    }
+    if (J == exchanged_[0] || J == exchanged_[1]) return Mark::imgChnTea;
+    return Mark::none;
+}
+
+const char* KbGrid::markName(Mark m) {
+    switch (m) {
+        case Mark::none: return "";
+        case Mark::imgOkPai: return "imgOkPai";
+        case Mark::imgLimPai: return "imgLimPai";
+        case Mark::imgNo: return "imgNo";
+        case Mark::imgGudinke: return "imgGudinke";
+        case Mark::imgSamKe: return "imgSamKe";
+        case Mark::imgLock: return "imgLock";
+        case Mark::imgfromKe: return "imgfromKe";
+        case Mark::imgChnTea: return "imgChnTea";
+    }
+    return "";
+}
+
+void KbGrid::paintMark(QPainter& p, const QRect& r, Mark m) const {
+    // Each mark: a tinted cell and a sign in its lower right corner, drawn so
+    // that the cell's text stays readable.
+    const QRect sign(r.right() - 17, r.bottom() - 17, 14, 14);
+    p.save();
+    p.setRenderHint(QPainter::Antialiasing);
+    switch (m) {
+        case Mark::none: break;
+        case Mark::imgOkPai:
+            p.fillRect(r, QColor(206, 236, 190));
+            p.setPen(QPen(QColor(52, 140, 40), 2.5));
+            p.drawPolyline(QPolygon({sign.topLeft() + QPoint(2, 7), sign.topLeft() + QPoint(6, 11),
+                                     sign.topLeft() + QPoint(12, 2)}));
+            break;
+        case Mark::imgLimPai:
+            p.fillRect(r, QColor(252, 236, 180));
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(214, 150, 30));
+            p.drawPolygon(QPolygon({QPoint(sign.center().x(), sign.top()), sign.bottomLeft(), sign.bottomRight()}));
+            p.setPen(QPen(Qt::white, 2));
+            p.drawLine(sign.center().x(), sign.top() + 5, sign.center().x(), sign.bottom() - 4);
+            break;
+        case Mark::imgNo:
+            p.fillRect(r, QColor(246, 212, 208));
+            p.setPen(QPen(QColor(196, 50, 40), 2));
+            p.drawEllipse(sign.adjusted(1, 1, -1, -1));
+            p.drawLine(sign.topLeft() + QPoint(3, 3), sign.bottomRight() - QPoint(3, 3));
+            break;
+        case Mark::imgGudinke:
+            p.fillRect(r, QColor(226, 226, 226));
+            p.fillRect(r, QBrush(QColor(170, 170, 170), Qt::BDiagPattern));
+            p.setPen(QPen(QColor(196, 50, 40), 2));
+            p.drawEllipse(sign.adjusted(1, 1, -1, -1));
+            p.drawLine(sign.topLeft() + QPoint(3, 3), sign.bottomRight() - QPoint(3, 3));
+            break;
+        case Mark::imgSamKe:
+            p.fillRect(r, QColor(214, 226, 246));
+            p.setPen(QPen(QColor(60, 90, 170), 2));
+            p.drawLine(sign.left() + 2, sign.top() + 4, sign.right() - 2, sign.top() + 4);
+            p.drawLine(sign.left() + 2, sign.bottom() - 4, sign.right() - 2, sign.bottom() - 4);
+            break;
+        case Mark::imgLock: {
+            p.fillRect(r, QColor(222, 222, 222));
+            const QRect body(sign.left() + 2, sign.top() + 6, 10, 8);
+            p.setPen(QColor(90, 90, 90));
+            p.setBrush(QColor(90, 90, 90));
+            p.drawRect(body);
+            p.setBrush(Qt::NoBrush);
+            p.drawArc(QRect(body.left() + 2, body.top() - 6, 6, 10), 0, 180 * 16);
+            break;
+        }
+        case Mark::imgfromKe:
+            p.fillRect(r, QColor(150, 214, 120));
+            p.setPen(QPen(QColor(36, 110, 30), 3));
+            p.setBrush(Qt::NoBrush);
+            p.drawRect(r.adjusted(2, 2, -3, -3));
+            break;
+        case Mark::imgChnTea: {
+            p.fillRect(r, QColor(255, 240, 196));
+            const QPoint tri[3] = {r.topLeft(), r.topLeft() + QPoint(12, 0), r.topLeft() + QPoint(0, 12)};
+            p.setPen(Qt::NoPen);
+            p.setBrush(QColor(214, 150, 30));
+            p.drawPolygon(tri, 3);
+            break;
+        }
+    }
+    p.restore();
 }
 
 QColor KbGrid::pictureColour(Picture p) {
@@ -114,7 +246,7 @@ Picture KbGrid::cellPicture(int J) const {
 
 QString KbGrid::cornerText() const { return view_ && m_ ? q(view_->corner) : QString(); }
 
-void KbGrid::paintEvent(QPaintEvent*) {
+void KbGrid::paintEvent(QPaintEvent* event) {
     QPainter p(this);
     p.fillRect(rect(), palette().window());
     if (!m_ || !view_) return;
@@ -144,8 +276,26 @@ void KbGrid::paintEvent(QPaintEvent*) {
     }
     for (const SlotView& cell : view_->slots) {
         const QRect r = cellRect(cell.J);
-        if (r.isEmpty()) continue;
+        // A drag repaints one or two cells at a time.
+        if (r.isEmpty() || !event->rect().intersects(r)) continue;
+        const Mark mark = markAt(cell.J);
+        const bool source = targets_ && cell.J == targets_->fromJ;
         p.fillRect(r, pictureColour(cell.picture));
+        if (mark != Mark::none) {
+            paintMark(p, r, mark);
+            p.setPen(line);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            p.setPen(palette().color(QPalette::WindowText));
+            p.drawText(r.adjusted(3, 2, -3, -2), Qt::AlignCenter | Qt::TextWordWrap, q(cell.text));
+            continue;
+        }
+        if (source) {
+            // The dragged card travels in the moving panel; its cell stays blank.
+            p.fillRect(r, Qt::white);
+            p.setPen(line);
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            continue;
+        }
         // Each picture role has its own marker besides its colour.
         switch (cell.picture) {
             case Picture::imgNor: break;
@@ -215,24 +365,48 @@ QSize ChipArea::sizeHint() const {
     return {kChipWidth * 4, kChipGap + rowsNeeded * (kChipHeight + kChipGap)};
 }
 
+QRect ChipArea::chipRect(int i) const {
+    const int perRow = std::max(1, (width() - kChipGap) / (kChipWidth + kChipGap));
+    return QRect(kChipGap + (i % perRow) * (kChipWidth + kChipGap), kChipGap + (i / perRow) * (kChipHeight + kChipGap),
+                 kChipWidth, kChipHeight);
+}
+
+int ChipArea::chipAt(const QPoint& p) const {
+    const int n = chips_ ? static_cast<int>(chips_->size()) : 0;
+    for (int i = 0; i < n; ++i) {
+        QRect r = chipRect(i);
+        // A half chip is half as high.
+        if ((*chips_)[static_cast<std::size_t>(i)].half) r.setHeight(kChipHeight / 2);
+        if (r.contains(p)) return i;
+    }
+    return -1;
+}
+
+void ChipArea::setDragging(bool dragging, int dragged) {
+    dragging_ = dragging;
+    dragged_ = dragging ? dragged : -1;
+    update();
+}
+
 void ChipArea::paintEvent(QPaintEvent*) {
     QPainter p(this);
     if (!chips_) return;
-    const int perRow = std::max(1, (width() - kChipGap) / (kChipWidth + kChipGap));
     int i = 0;
     for (const ChipView& chip : *chips_) {
-        const QRect r(kChipGap + (i % perRow) * (kChipWidth + kChipGap), kChipGap + (i / perRow) * (kChipHeight + kChipGap),
-                      kChipWidth, kChipHeight);
+        QRect r = chipRect(i);
+        const bool dragged = i == dragged_;
         ++i;
+        if (chip.half) r.setHeight(kChipHeight / 2);
+        if (dragged) {
+            p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DotLine));
+            p.drawRect(r.adjusted(0, 0, -1, -1));
+            continue;
+        }
         const Picture role = chip.locked ? Picture::imgLock : chip.half ? Picture::imgHalf : Picture::imgNor;
-        p.fillRect(r, KbGrid::pictureColour(role));
+        p.fillRect(r, dragging_ ? QColor(236, 236, 236) : KbGrid::pictureColour(role));
         p.setPen(QColor(120, 120, 120));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        if (chip.half) {
-            p.setPen(QPen(QColor(90, 130, 190), 1, Qt::DashLine));
-            p.drawLine(r.left() + 4, r.center().y(), r.right() - 4, r.center().y());
-        }
-        p.setPen(palette().color(QPalette::WindowText));
+        p.setPen(dragging_ || chip.locked ? QColor(128, 128, 128) : palette().color(QPalette::WindowText));
         p.drawText(r.adjusted(2, 1, -2, -1), Qt::AlignCenter | Qt::TextWordWrap, q(chip.text));
     }
 }
@@ -300,27 +474,52 @@ QSize MiniKb::sizeHint() const {
     return {std::max(120, cols * kMiniCellW + 2), kMiniCaption + rws * kMiniCellH + 4};
 }
 
-void MiniKb::paintEvent(QPaintEvent*) {
-    QPainter p(this);
-    p.fillRect(rect(), QColor(158, 158, 158));
-    if (!s_) return;
+QRect MiniKb::miniCell(int J) const {
     const auto& m = s_->model();
-    p.setPen(Qt::black);
-    p.drawText(QRect(0, 0, width(), kMiniCaption), Qt::AlignCenter, caption());
     const int cols = std::max(1, daysAsRows_ ? m.PeriodsPerDay() : m.theDay);
     const int cw = std::max(1, (width() - 2) / cols);
+    const int day = m.JieToDay[J], period = m.JieToPeriod[J];
+    const int col = daysAsRows_ ? period : day, row = daysAsRows_ ? day : period;
+    return QRect(1 + (col - 1) * cw, kMiniCaption + (row - 1) * kMiniCellH, cw, kMiniCellH);
+}
+
+QColor MiniKb::cellColour(int J) const {
+    if (J == markedJ_) return QColor(36, 77, 145);
+    if (J == blankJ_) return Qt::white;
+    const int shade = cellShade(J);
+    return shade == 2 ? QColor(117, 117, 117) : shade == 1 ? QColor(180, 180, 180) : QColor(Qt::white);
+}
+
+void MiniKb::setHighlighted(bool on, int markedJ) {
+    if (on == highlighted_ && markedJ == markedJ_) return;
+    highlighted_ = on;
+    markedJ_ = on ? markedJ : 0;
+    update();
+}
+
+void MiniKb::setBlankSlot(int J) {
+    blankJ_ = J;
+    update();
+}
+
+void MiniKb::paintEvent(QPaintEvent*) {
+    QPainter p(this);
+    p.fillRect(rect(), highlighted_ ? QColor(228, 228, 228) : QColor(158, 158, 158));
+    if (!s_) return;
+    p.fillRect(QRect(0, 0, width(), kMiniCaption), highlighted_ ? QColor(250, 250, 250) : QColor(158, 158, 158));
+    p.setPen(Qt::black);
+    p.drawText(QRect(0, 0, width(), kMiniCaption), Qt::AlignCenter, caption());
     QFont f = font();
     f.setPointSizeF(std::max(6.0, f.pointSizeF() * 0.8));
     p.setFont(f);
     for (int J = 1; J <= s_->S(); ++J) {
-        const int day = m.JieToDay[J], period = m.JieToPeriod[J];
-        const int col = daysAsRows_ ? period : day, row = daysAsRows_ ? day : period;
-        const QRect r(1 + (col - 1) * cw, kMiniCaption + (row - 1) * kMiniCellH, cw, kMiniCellH);
-        const int shade = cellShade(J);
-        p.fillRect(r, shade == 2 ? QColor(117, 117, 117) : shade == 1 ? QColor(180, 180, 180) : Qt::white);
+        const QRect r = miniCell(J);
+        const QColor fill = cellColour(J);
+        p.fillRect(r, fill);
         p.setPen(QColor(140, 140, 140));
         p.drawRect(r.adjusted(0, 0, -1, -1));
-        p.setPen(shade == 2 ? Qt::white : Qt::black);
+        if (J == blankJ_) continue;
+        p.setPen(fill.lightness() < 128 ? Qt::white : Qt::black);
         p.drawText(r, Qt::AlignCenter, cellText(J));
     }
 }
@@ -328,6 +527,10 @@ void MiniKb::paintEvent(QPaintEvent*) {
 void MiniKb::mouseReleaseEvent(QMouseEvent* event) {
     if (event->button() == Qt::LeftButton && rect().contains(event->position().toPoint())) emit opened(ofTeacher_, id_);
 }
+
+void MiniKb::enterEvent(QEnterEvent*) { emit hovered(this, true); }
+
+void MiniKb::leaveEvent(QEvent*) { emit hovered(this, false); }
 
 // ---- TimetableTab ------------------------------------------------------------------
 
@@ -430,6 +633,8 @@ void TimetableTab::buildUi() {
     chkShowInfo_->setObjectName("chkShowInfo");
     edits->addWidget(chkShowInfo_);
     outer->addLayout(edits);
+    auto* dragOptions = new QHBoxLayout;
+    outer->addLayout(dragOptions);
 
     // The temporary timetable's name and dates, shown only for one.
     pnlTmpKbTime_ = new QWidget(this);
@@ -507,7 +712,7 @@ void TimetableTab::buildUi() {
     rightTitle->setObjectName("lblRightKb");
     rightTitle->setWordWrap(true);
     right->addWidget(rightTitle);
-    auto* rightScroll = new QScrollArea(pnlRight_);
+    auto* rightScroll = rightScroll_ = new QScrollArea(pnlRight_);
     rightScroll->setObjectName("scrlbxRightKb");
     rightScroll->setWidgetResizable(true);
     rightScroll->setHorizontalScrollBarPolicy(Qt::ScrollBarAlwaysOff);
@@ -519,6 +724,7 @@ void TimetableTab::buildUi() {
     rightScroll->setWidget(panelsHost);
     right->addWidget(rightScroll, 1);
     pnlRight_->setMinimumWidth(130);
+    buildDragUi(dragOptions, right);
     hSplit_->addWidget(pnlRight_);
     hSplit_->setStretchFactor(0, 100 - std::clamp(ini_.MnKbWi, 5, 90));
     hSplit_->setStretchFactor(1, std::clamp(ini_.MnKbWi, 5, 90));
@@ -574,6 +780,8 @@ void TimetableTab::buildUi() {
 
 void TimetableTab::releaseState() {
     if (info_) info_->hide();
+    if (drag_.active) endDrag();
+    adjust_.reset();
     if (!state_) return;
     if (subscribed_ && session_.timetable() == state_) state_->changes().unsubscribe(token_);
     subscribed_ = false;
@@ -609,12 +817,16 @@ void TimetableTab::enter() {
         failure = e.what();
     }
     if (!failure.empty()) state_->FreeKbData();
+    else adjust_ = std::make_unique<ManualAdjust>(*state_);
     // Every edit, step and lock change is a change the window asks about on "退回".
     token_ = state_->changes().subscribe([this](const TimetableChange& c) {
         using K = TimetableChange::Kind;
         if (c.kind == K::Saved) session_.markSaved();
         else if (state_ && state_->modified()) session_.markDirty();
         if (c.kind == K::Edited || c.kind == K::Stepped || c.kind == K::Loaded) updateUndoButtons();
+        // A drop being applied redraws once when it is done.
+        if (applying_) return;
+        if (c.kind == K::Edited || c.kind == K::Stepped || c.kind == K::Loaded) refreshChangedList();
         // An edit of the timetable on show (or of any, for a room) redraws it.
         if (c.kind == K::Edited) {
             const auto& ids = view_.kind == ViewKind::Class ? c.classes : c.teachers;
@@ -639,6 +851,7 @@ void TimetableTab::enter() {
     hSplit_->setSizes({w * (100 - sideShare) / 100, w * sideShare / 100});
     QApplication::restoreOverrideCursor();
     updateUndoButtons();
+    refreshChangedList();
     if (!failure.empty()) {
         session_.prompter().inform("提示", failure, Severity::Error);
         return;
@@ -660,6 +873,7 @@ void TimetableTab::leave() {
     for (MiniKb* panel : panels_) panel->hide();
     panelsShown_ = 0;
     updateUndoButtons();
+    refreshChangedList();
 }
 
 bool TimetableTab::save() {
@@ -868,9 +1082,22 @@ void TimetableTab::showRelated() {
             if (teacher) showTeacher(id);
             else showClass(id);
         });
+        connect(panel, &MiniKb::hovered, this, [this](MiniKb* p, bool entered) {
+            // The panel under the mouse is highlighted; the card's panel keeps its mark.
+            if (entered) {
+                if (hoveredPanel_ && hoveredPanel_ != p && hoveredPanel_ != cardPanel_) hoveredPanel_->setHighlighted(false);
+                hoveredPanel_ = p;
+                if (p != cardPanel_) p->setHighlighted(true);
+            } else if (hoveredPanel_ == p) {
+                if (p != cardPanel_) p->setHighlighted(false);
+                hoveredPanel_ = nullptr;
+            }
+        });
         panels_.push_back(panel);
     }
     const bool rows = session_.view().KbDayLayout == 2;
+    cardPanel_ = hoveredPanel_ = nullptr;
+    for (MiniKb* panel : panels_) panel->setHighlighted(false);
     for (int i = 0; i < static_cast<int>(panels_.size()); ++i) {
         if (i < wanted) {
             panels_[i]->showPanel(state_, ofTeacher, view_.related[i], view_.id, rows);

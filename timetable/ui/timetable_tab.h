@@ -18,13 +18,15 @@
 #include <vector>
 
 #include "timetable/timetable_state.h"
-// The view's member `slots` is a Qt keyword macro.
+// The members `slots` of the views and drag targets meet a Qt keyword macro.
 #pragma push_macro("slots")
 #undef slots
+#include "timetable/manual_adjust.h"
 #include "timetable/timetable_view.h"
 #pragma pop_macro("slots")
 #include "ui_base/editor_tab.h"
 
+class QBoxLayout;
 class QButtonGroup;
 class QCheckBox;
 class QComboBox;
@@ -32,7 +34,10 @@ class QDateEdit;
 class QGroupBox;
 class QLabel;
 class QLineEdit;
+class QListWidget;
+class QMenu;
 class QPushButton;
+class QSlider;
 class QRadioButton;
 class QScrollArea;
 class QSplitter;
@@ -68,6 +73,20 @@ public:
     // The fill colour of a picture role (also used for the chips).
     static QColor pictureColour(Picture p);
 
+    // The slot under point `p`, 0 outside every cell.
+    int slotAt(const QPoint& p) const;
+
+    // The marks of a drag. Each slot shows its target picture while `targets`
+    // is set (the dragged slot blanked); the hovered slot, when it accepts the
+    // drop, shows imgfromKe. After an exchange the two slots show imgChnTea
+    // until the next showView. Only the cells concerned are repainted.
+    enum class Mark { none, imgOkPai, imgLimPai, imgNo, imgGudinke, imgSamKe, imgLock, imgfromKe, imgChnTea };
+    void setDragTargets(const DragTargets* targets);
+    void setDragOver(int J);
+    void markExchanged(int J1, int J2);
+    Mark markAt(int J) const;
+    static const char* markName(Mark m);
+
 protected:
     void paintEvent(QPaintEvent* event) override;
 
@@ -75,10 +94,14 @@ private:
     int columns() const;
     int rows() const;
     QRect gridCell(int row, int column) const;
+    void paintMark(QPainter& p, const QRect& r, Mark m) const;
 
     const model::SchoolModel* m_ = nullptr;
     const TimetableView* view_ = nullptr;
     bool daysAsRows_ = false;
+    const DragTargets* targets_ = nullptr;
+    int overJ_ = 0;
+    int exchanged_[2] = {0, 0};
 };
 
 // The chips of "课程暂放区", laid out in rows.
@@ -88,12 +111,20 @@ public:
     explicit ChipArea(QWidget* parent = nullptr);
     void showChips(const std::vector<ChipView>* chips);
     QSize sizeHint() const override;
+    // The rectangle of the i-th chip (0-based) and the chip under a point (-1 for none).
+    QRect chipRect(int i) const;
+    int chipAt(const QPoint& p) const;
+    // While a drag lasts every chip is shown disabled, the dragged one (-1 for
+    // none) blanked.
+    void setDragging(bool dragging, int dragged = -1);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
 
 private:
     const std::vector<ChipView>* chips_ = nullptr;
+    bool dragging_ = false;
+    int dragged_ = -1;
 };
 
 class FrmShowKbInfo;
@@ -118,18 +149,33 @@ public:
     int cellShade(int J) const;
     QSize sizeHint() const override;
 
+    // The highlight of a hovered panel (panel RGB(228,228,228), caption
+    // RGB(250,250,250)); `markedJ` is a slot drawn RGB(36,77,145) (0 for none).
+    void setHighlighted(bool on, int markedJ = 0);
+    bool highlighted() const { return highlighted_; }
+    int markedSlot() const { return markedJ_; }
+    // The floating small timetable of a drag: slot J drawn white (0 for none).
+    void setBlankSlot(int J);
+    QColor cellColour(int J) const;
+
 signals:
     void opened(bool ofTeacher, int id);
+    void hovered(MiniKb* panel, bool entered);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
     void mouseReleaseEvent(QMouseEvent* event) override;
+    void enterEvent(QEnterEvent* event) override;
+    void leaveEvent(QEvent* event) override;
 
 private:
     int32_t lessonAt(int J) const;
+    QRect miniCell(int J) const;
     const TimetableState* s_ = nullptr;
     bool ofTeacher_ = true, daysAsRows_ = false;
     int id_ = 0, shown_ = 0;
+    bool highlighted_ = false;
+    int markedJ_ = 0, blankJ_ = 0;
 };
 
 class TimetableTab : public QWidget, public ui_base::EditorTab {
@@ -172,6 +218,60 @@ public:
     std::vector<MiniKb*> relatedPanels() const;
     const TimetableView& view() const { return view_; }
     KbGrid* grid() const { return grid_; }
+    ChipArea* chipArea() const { return chips_; }
+
+    // ---- dragging cards (timetable_tab_drag.cpp) ------------------------------------
+    // A drag is the tab's own mouse handling over the grid and "课程暂放区":
+    // the press on a card evaluates every slot once, the moves show the marks,
+    // the hint and the moving panel, the release applies through
+    // ManualAdjust::drop (a status-2 target asks "手动调课" first).
+    bool dragging() const { return drag_.active; }
+    const DragTargets& dragTargets() const { return drag_.targets; }
+    // The moving panel and the hint above it (pnlMov, pnlMovInfo).
+    QWidget* movingPanel() const;
+    QLabel* movingHint() const { return pnlMovInfo_; }
+    // The floating small timetable of a drag ("显示拖动的透明课表").
+    MiniKb* floatingTimetable() const { return floatKb_; }
+    // Opens the timetable related to the card at slot J: from the class view
+    // the teacher of the lesson, from the teacher view its class (double click,
+    // F5, the card's menu). False when the cell holds no lesson.
+    bool openRelated(int J);
+    // The card's menu at slot J: "打开“…”(&A)           F5", hidden for an empty card.
+    QMenu* cardMenu(int J);
+    // The panel of the side column now highlighted, nullptr when none.
+    MiniKb* highlightedPanel() const;
+    // The text of the status line while a card is hovered.
+    static const char* hoverStatusText();
+
+protected:
+    bool eventFilter(QObject* watched, QEvent* event) override;
+
+private:
+    struct DragState {
+        bool active = false;
+        DragSource src;
+        DragTargets targets;
+        int chip = -1;  // the dragged chip's index, -1 for a card of the grid
+        int overJ = 0;
+        bool overTemporary = false;
+        QPoint grabOffset;  // the press point within the card
+    };
+    bool beginCardDrag(int J, const QPoint& tabPos);
+    bool beginChipDrag(int index, const QPoint& tabPos);
+    void startDrag(const QString& text, bool half, const QSize& cardSize, const QPoint& tabPos);
+    void dragMoved(const QPoint& tabPos);
+    void finishDrag(const QPoint& tabPos);
+    void endDrag();
+    void applyDrop(int toJ);
+    void hoverCard(int J);
+    void highlightPanelOf(int32_t lesson, int markedJ);
+    void clearPanelHighlight();
+    void showStatus(const QString& text);
+    void showFloating(int32_t lesson);
+    void refreshChangedList();
+    void buildDragUi(QBoxLayout* edits, QBoxLayout* side);
+    int32_t lessonAt(int J) const;
+    QString relatedName(int J) const;
 
 private:
     void buildUi();
@@ -236,6 +336,23 @@ private:
     QVBoxLayout* panelsLayout_ = nullptr;
     std::vector<MiniKb*> panels_;
     int panelsShown_ = 0;
+    MiniKb* hoveredPanel_ = nullptr;   // the panel under the mouse
+    MiniKb* cardPanel_ = nullptr;      // the panel of the hovered or dragged card
+    QScrollArea* rightScroll_ = nullptr;
+    // Manual adjustment of the loaded state.
+    std::unique_ptr<ManualAdjust> adjust_;
+    DragState drag_;
+    bool applying_ = false;  // a drop is being applied: one redraw afterwards
+    int hoverJ_ = 0;
+    QLabel* pnlMov_ = nullptr;
+    QLabel* pnlMovInfo_ = nullptr;
+    QWidget* floatWin_ = nullptr;
+    MiniKb* floatKb_ = nullptr;
+    QCheckBox* chkShowMovFrm_ = nullptr;
+    QSlider* trckbrAlp_ = nullptr;
+    QCheckBox* chkShowChn_ = nullptr;
+    QListWidget* lvChnKe_ = nullptr;
+    QMenu* cardMenu_ = nullptr;
     // The temporary-timetable strip (pnlTmpKbTime).
     QWidget* pnlTmpKbTime_ = nullptr;
     QLineEdit* edtChnName_ = nullptr;
