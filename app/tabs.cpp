@@ -2,6 +2,7 @@
 
 #include <memory>
 #include <utility>
+#include <vector>
 
 #include "app/main_window.h"
 #include "conditions/ui/condition_list.h"
@@ -22,7 +23,9 @@
 #include "model/editors/ui/teacher_list_tab.h"
 #include "model/editors/ui/teacher_work.h"
 #include "model/editors/ui/week_tab.h"
+#include "output/ui/frm_chn_info.h"
 #include "output/ui/frm_out_work_num.h"
+#include "output/ui/frm_pr_kb.h"
 #include "session/session.h"
 #include "timetable/ui/assignment_window.h"
 #include "timetable/ui/master_window.h"
@@ -124,6 +127,18 @@ void installTabs(MainWindow& window) {
         }
     };
     timetableTab->openMaster = [showView](int selKB) { showView(selKB, 0); };
+    // "导出、打印课程表" and "调课通知" over the tab's working state.
+    timetableTab->openPrint = [&window](std::vector<int> classes, std::vector<int> teachers, std::vector<int> rooms) {
+        output::FrmPrKb dialog(window.session(), window.ini(), window.prompter(), &window);
+        dialog.preselect(std::move(classes), std::move(teachers), std::move(rooms));
+        dialog.exec();
+    };
+    timetableTab->openChangeNotices = [&window, timetableTab] {
+        const timetable::TimetableState* state = timetableTab->state();
+        if (!state || !state->loaded()) return;
+        output::ui::FrmChnInfo::open(window.session().model(), output::baseCellsOf(*state),
+                                     output::workingCellsOf(*state), window.prompter(), &window);
+    };
     master->showView = assignments->showView = showView;
     master->saveTimetable = assignments->saveTimetable = [timetableTab] { return timetableTab->save(); };
     master->leaveTimetable = assignments->leaveTimetable = [timetableTab] { timetableTab->leave(); };

@@ -20,6 +20,7 @@
 #include "store/database.h"
 #include "store/file_ops.h"
 #include "timetable/timetable_state.h"
+#include "versions/temporary_timetables.h"
 
 namespace karvela::cli {
 namespace {
@@ -60,20 +61,15 @@ int exportNotices(session::Session& session, const ExportRequest& r) {
         auto id = parseNumber("--task", *task, 1, kMaxClassId);
         if (!id) return fail(id.message(), kExitBadInput);
         store::Database& db = *session.db();
-        auto parent = db.prepare("SELECT ifnull(parentid, 0) FROM kechenbd_list WHERE tmpkbid=?1");
-        parent.bind(1, *id);
-        if (!parent.next()) return fail("调代课任务 " + *task + " 不存在。", kExitBadInput);
-        if (parent.integer(0) > 0)
-            return fail("调代课任务 " + *task + " 以另一个调代课任务为基础，暂不能单独导出调课通知。", kExitBadInput);
+        // The base is the task's parent state (the permanent timetable with the
+        // changes of its ancestors), as the timetable tab opens it.
+        timetable::TimetableState state(m);
         try {
-            model::actLoadTeaDataExecute(db, m, true);
+            if (Status st = versions::openTask(db, m, state, static_cast<int>(*id), dayText(today())); !st)
+                return fail(st.message(), kExitBadInput);
         } catch (const std::exception& e) {
             return fail(e.what(), kExitFailed);
         }
-        timetable::TimetableState state(m);
-        timetable::TemporaryTimetable tmp;
-        tmp.TmpKbId = static_cast<int>(*id);
-        if (Status st = state.LoadKeChenData(db, 1, tmp, dayText(today())); !st) return fail(st.message(), kExitFailed);
         base = baseCellsOf(state);
         now = workingCellsOf(state);
     } else {

@@ -17,7 +17,9 @@ namespace {
 using namespace test;
 
 // The fixture's school; with `substitute` 张 teaches 1班's Monday 语文 in the permanent timetable.
-std::string school(const TempHome& home, const std::string& name, bool substitute, bool extraTeacher = false) {
+// With `chained` task 2, based on task 1, gives 1班's Monday 1 to 李's 数学.
+std::string school(const TempHome& home, const std::string& name, bool substitute, bool extraTeacher = false,
+                   bool chained = false) {
     SchoolBuilder b(home.path(name));
     writeWorkloadSchool(b);
     if (extraTeacher) b.teacher("钱老师", "钱");
@@ -26,12 +28,17 @@ std::string school(const TempHome& home, const std::string& name, bool substitut
         b.db().exec("UPDATE kechenbd SET thetea=?1 WHERE theday=1 AND thejie=1 AND theban=1", int(kZhang));
     }
     writeTask(b.db(), 1, "2026-09-07", "2026-09-13", {{1, 2, 1, kZhao, kSport, 0}});
+    if (chained) {
+        writeTask(b.db(), 2, "2026-09-07", "2026-09-13", {{1, 1, 1, kLi, kMaths, 0}});
+        b.db().exec("UPDATE kechenbd_list SET parentid=1 WHERE tmpkbid=2");
+    }
     return b.finish();
 }
 
 TEST(CliNotices, AgainstAnOlderCopyAndForATask) {
     TempHome home;
     const std::string old = school(home, "old.kvx", false), now = school(home, "now.kvx", true);
+    const std::string chain = school(home, "chain.kvx", false, false, true);
     const std::string oldBytes = readFileBytes(old), nowBytes = readFileBytes(now);
     struct Case {
         const char* name;
@@ -46,6 +53,9 @@ TEST(CliNotices, AgainstAnOlderCopyAndForATask) {
         {"a temporary timetable: 赵's 体育 replaces 李's 数学 on Monday 2",
          {"export", old, "--what", "notices", "--task", "1", "-o", out},
          {{1, "李老师老师调代课通知"}, {8, "赵老师老师调代课通知"}}},
+        {"a task on a task: only its own change, against its parent's state",
+         {"export", chain, "--what", "notices", "--task", "2", "-o", out},
+         {{1, "王老师老师调代课通知"}, {8, "李老师老师调代课通知"}, {15, ""}}},
     };
     for (const Case& c : cases) {
         SCOPED_TRACE(c.name);

@@ -12,6 +12,7 @@
 #include <QApplication>
 #include <QCheckBox>
 #include <QComboBox>
+#include <QDialog>
 #include <QListWidget>
 #include <QMainWindow>
 #include <QMenu>
@@ -26,6 +27,7 @@
 #include "session/session.h"
 #include "support/cli_runner.h"
 #include "support/ui/app_fixture.h"
+#include "support/ui/modal.h"
 #include "timetable/timetable_state.h"
 #include "timetable/ui/timetable_tab.h"
 
@@ -233,6 +235,65 @@ private slots:
         // The next redraw drops the exchange marks.
         tab->showClass(mv.b);
         QCOMPARE(tab->grid()->markAt(mv.J), Mark::none);
+    }
+
+    // "导出打印" opens the export dialog with the table on show ticked; the change
+    // list's print command ticks every class and teacher it lists; its notices
+    // command opens "调课通知".
+    void theExportDialogsOpenWithTheirTablesTicked() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        const Move mv = findMove(s, 1);
+        QVERIFY(mv.b > 0);
+        auto tickedIds = [](QDialog* d, const char* list) {
+            QList<int> ids;
+            auto* lv = d->findChild<QListWidget*>(list);
+            for (int i = 1; i < lv->count(); ++i)
+                if (lv->item(i)->checkState() == Qt::Checked) ids << lv->item(i)->data(Qt::UserRole).toInt();
+            return ids;
+        };
+        tab->showClass(mv.b);
+        bool ran = false;
+        test::whenModal([&](QDialog* d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QString("导出、打印课程表"));
+            QCOMPARE(tickedIds(d, "lvSelBan"), QList<int>{mv.b});
+            QVERIFY(tickedIds(d, "lvSelTea").isEmpty());
+            d->reject();
+        });
+        QTest::mouseClick(child<QPushButton>(tab, "btnPrKb"), Qt::LeftButton);
+        QVERIFY(ran);
+
+        pressAndMove(tab, mv.J, mv.toJ);
+        release(tab, mv.toJ);
+        auto* changed = child<QListWidget>(tab, "lvChnKe");
+        QList<int> classes, teachers;
+        for (int i = 0; i < changed->count(); ++i) {
+            const QString key = changed->item(i)->data(Qt::UserRole).toString();
+            (key.startsWith('B') ? classes : teachers) << key.mid(1).toInt();
+        }
+        QCOMPARE(classes, QList<int>{mv.b});
+        QVERIFY(!teachers.isEmpty());
+        ran = false;
+        test::whenModal([&](QDialog* d) {
+            ran = true;
+            QCOMPARE(tickedIds(d, "lvSelBan"), classes);
+            QCOMPARE(tickedIds(d, "lvSelTea"), teachers);
+            d->reject();
+        });
+        tab->printChangedTables();
+        QVERIFY(ran);
+        ran = false;
+        test::whenModal([&](QDialog* d) {
+            ran = true;
+            QCOMPARE(d->windowTitle(), QString("调课通知"));
+            d->reject();
+        });
+        QVERIFY(tab->openChangeNotices);
+        tab->openChangeNotices();
+        QVERIFY(ran);
     }
 
     // Drops that must not apply: a refused slot (status 3), the same lesson

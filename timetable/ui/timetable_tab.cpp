@@ -628,6 +628,16 @@ void TimetableTab::buildUi() {
         });
         edits->addWidget(b);
     }
+    auto* btnPrKb = new QPushButton("导出打印", this);
+    btnPrKb->setObjectName("btnPrKb");
+    btnPrKb->setToolTip("导出、打印课程表");
+    connect(btnPrKb, &QPushButton::clicked, this, [this] {
+        if (!state_ || !state_->loaded() || !openPrint) return;
+        std::vector<int> classes, teachers, rooms;
+        (view_.kind == ViewKind::Class ? classes : view_.kind == ViewKind::Teacher ? teachers : rooms).push_back(view_.id);
+        openPrint(classes, teachers, rooms);
+    });
+    edits->addWidget(btnPrKb);
     edits->addStretch(1);
     chkShowInfo_ = new QCheckBox("检测窗口", this);
     chkShowInfo_->setObjectName("chkShowInfo");

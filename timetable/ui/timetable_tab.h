@@ -211,6 +211,13 @@ public:
     // btnBiao3Click / btnBiao4Click: the master timetable (3) or the master
     // assignment table (4) over this tab's state; set by the application.
     std::function<void(int selKB)> openMaster;
+    // "导出打印" ticks the table on show; the change list's "导出、打印被调动的表"
+    // ticks every class and teacher it lists. Set by the application.
+    std::function<void(std::vector<int> classes, std::vector<int> teachers, std::vector<int> rooms)> openPrint;
+    // The change list's "调课通知": notices of the working state against the base.
+    std::function<void()> openChangeNotices;
+    // The change list's "导出、打印被调动的表": every class ("B") and teacher ("T") it lists.
+    void printChangedTables();
     // The check window while it exists (it is made with the first class view
     // that shows it).
     FrmShowKbInfo* checkWindow() const { return info_; }

@@ -74,6 +74,18 @@ void TimetableTab::buildDragUi(QBoxLayout* options, QBoxLayout* side) {
         if (key.startsWith('B')) showClass(id);
         else if (key.startsWith('T')) showTeacher(id);
     });
+    // The list feeds the exports of the changed timetables and the change notices.
+    lvChnKe_->setContextMenuPolicy(Qt::CustomContextMenu);
+    connect(lvChnKe_, &QWidget::customContextMenuRequested, this, [this](const QPoint& at) {
+        QMenu menu(lvChnKe_);
+        QAction* print = menu.addAction("导出、打印被调动的表…");
+        QAction* notices = menu.addAction("调课通知…");
+        print->setEnabled(lvChnKe_->count() > 0 && openPrint);
+        notices->setEnabled(static_cast<bool>(openChangeNotices));
+        QAction* chosen = menu.exec(lvChnKe_->viewport()->mapToGlobal(at));
+        if (chosen == print) printChangedTables();
+        else if (chosen == notices) openChangeNotices();
+    });
     connect(chkShowChn_, &QCheckBox::toggled, this, [this](bool on) {
         ini_.showChn = on ? 1 : 0;
         lvChnKe_->setVisible(on);
@@ -439,6 +451,16 @@ QMenu* TimetableTab::cardMenu(int J) {
 }
 
 // ---- "被调动的表" -----------------------------------------------------------------------------
+
+void TimetableTab::printChangedTables() {
+    if (!openPrint || !state_ || !state_->loaded()) return;
+    std::vector<int> classes, teachers;
+    for (int i = 0; i < lvChnKe_->count(); ++i) {
+        const QString key = lvChnKe_->item(i)->data(Qt::UserRole).toString();
+        (key.startsWith('B') ? classes : teachers).push_back(key.mid(1).toInt());
+    }
+    openPrint(classes, teachers, {});
+}
 
 void TimetableTab::refreshChangedList() {
     if (!lvChnKe_) return;
