@@ -263,14 +263,17 @@ OpenResult Session::openSnapshot(const std::string& F) {
     db_ = std::move(*copy);
     currentFile_ = F;
     schemaChecked_ = false;
+    loadingSnapshot_ = true;
     try {
         LoadMain();
     } catch (const std::exception& e) {
+        loadingSnapshot_ = false;
         db_.reset();
         lock_.release();
         currentFile_.clear();
         return tell(lateFailure(F, e.what(), loadStep_));
     }
+    loadingSnapshot_ = false;
     loadStep_ = 6;
     enter(SessionState::Snapshot);
     return OpenResult::Opened;
@@ -298,7 +301,8 @@ void Session::LoadMain() {
     refreshViewSettings();
     // Short names, offered once after an upgrade.
     loadStep_ = 20;
-    if (upgrading && home.HasAssignments && state_ != SessionState::ReadOnly) fillShortNamesIfAsked();
+    if (upgrading && home.HasAssignments && state_ != SessionState::ReadOnly && !loadingSnapshot_)
+        fillShortNamesIfAsked();
     schemaChecked_ = true;
 }
 

@@ -242,6 +242,8 @@ private:
     bool openInProgress_ = false;
     bool dataDirty_ = false;
     bool schemaChecked_ = false;
+    // True while openSnapshot loads: a snapshot shows the file as stored and asks nothing.
+    bool loadingSnapshot_ = false;
     bool pathsValid_ = false;
     int loadStep_ = 0;
 };

@@ -217,6 +217,15 @@ TEST(OpenDataFile, AskedOnceToFillEmptyShortNames) {
     b.assign(1, 1, 1, 50).assign(2, 1, 2, 20);
     const std::string f = b.finish();
     {
+        // A read-only snapshot (the CLI's reading commands) shows the file as stored and asks nothing.
+        ScriptedPrompter p;
+        Session s(p, home.dir());
+        ASSERT_EQ(s.openSnapshot(f), OpenResult::Opened);
+        EXPECT_TRUE(p.records().empty());
+        EXPECT_EQ(s.db()->queryText("SELECT kemuname2 FROM kemubd WHERE kemuid=2").value_or(""), "");
+        s.closeDataFile();
+    }
+    {
         ScriptedPrompter p;
         p.answer(Button::Yes);
         Session s(p, home.dir());
