@@ -179,15 +179,9 @@ void TimetableExport::buildFrame(Worksheet& ws) const {
     ws.setGridlines(false);
 }
 
-void TimetableExport::buildFrame1(Worksheet& ws) const {
-    const model::SchoolModel& m = s_.model();
-    const int Lc = lastColumn(), Lr = lastRow();
-    const SizeBudgets budget = sizeBudgets(o_.margins);
-    const bool tall = paper_ && paper_->tall;
-    const int H = tall ? budget.Ht : budget.Hw, W = tall ? budget.Wt : budget.Ww;
-    const BorderLine outer = outerLine(o_.outLine);
-    const bool both = o_.showFirst && o_.showSecond;
-
+// The part both layouts share: the sheet's alignment and fonts, the title and
+// subtitle lines (楷体 when the caller found it) and the right-aligned row 3.
+void TimetableExport::writeFrameHead(Worksheet& ws, int Lr, int Lc) const {
     ws.range(1, 1, Lr, Lc).setShrink(true).setHAlign(HAlign::Center).setVAlign(VAlign::Center);
     ws.range(3, 1, Lr, Lc).setFontName("黑体").setFontSize(12);
     Range title = ws.range(1, 1, 1, Lc).merge().setText(kTimetableTitle).setFontSize(30);
@@ -197,6 +191,18 @@ void TimetableExport::buildFrame1(Worksheet& ws) const {
         subtitle.setFontName(o_.kaiTiName);
     }
     ws.range(3, 1, 3, Lc).setVAlign(VAlign::Top).setHAlign(HAlign::Right).setShrink(false);
+}
+
+void TimetableExport::buildFrame1(Worksheet& ws) const {
+    const model::SchoolModel& m = s_.model();
+    const int Lc = lastColumn(), Lr = lastRow();
+    const SizeBudgets budget = sizeBudgets(o_.margins);
+    const bool tall = paper_ && paper_->tall;
+    const int H = tall ? budget.Ht : budget.Hw, W = tall ? budget.Wt : budget.Ww;
+    const BorderLine outer = outerLine(o_.outLine);
+    const bool both = o_.showFirst && o_.showSecond;
+
+    writeFrameHead(ws, Lr, Lc);
     ws.range(4, 1, 6, 1)
         .merge()
         .setText("　　时间\n\n\n　星期")
@@ -297,15 +303,7 @@ void TimetableExport::buildFrame2(Worksheet& ws) const {
     const BorderLine outer = outerLine(o_.outLine);
     const bool both = o_.showFirst && o_.showSecond;
 
-    ws.range(1, 1, Lr, Lc).setShrink(true).setHAlign(HAlign::Center).setVAlign(VAlign::Center);
-    ws.range(3, 1, Lr, Lc).setFontName("黑体").setFontSize(12);
-    Range title = ws.range(1, 1, 1, Lc).merge().setText(kTimetableTitle).setFontSize(30);
-    Range subtitle = ws.range(2, 1, 2, Lc).merge().setText(o_.subtitle).setFontSize(12);
-    if (!o_.kaiTiName.empty()) {
-        title.setFontName(o_.kaiTiName);
-        subtitle.setFontName(o_.kaiTiName);
-    }
-    ws.range(3, 1, 3, Lc).setVAlign(VAlign::Top).setHAlign(HAlign::Right).setShrink(false);
+    writeFrameHead(ws, Lr, Lc);
     ws.range(4, 1, 4, 3)
         .merge()
         .setText("　　　　星期\n\n　时间")

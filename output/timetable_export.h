@@ -145,6 +145,7 @@ private:
     };
 
     void buildFrame(spreadsheet::Worksheet& ws) const;
+    void writeFrameHead(spreadsheet::Worksheet& ws, int lastRow, int lastColumn) const;
     void buildFrame1(spreadsheet::Worksheet& ws) const;
     void buildFrame2(spreadsheet::Worksheet& ws) const;
     void copyFrame(spreadsheet::Worksheet& ws) const;

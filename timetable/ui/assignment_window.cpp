@@ -17,20 +17,9 @@ namespace karvela::timetable::ui {
 AssignmentWindow::AssignmentWindow(session::Session& session, QWidget* parent) : QWidget(parent), session_(session) {
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
-    const std::pair<const char*, const char*> views[] = {
-        {"btnKbRkToBan", "班级表"}, {"btnKbRkToTea", "教师表"}, {"btnKbRkToAll", "总课程表"}};
-    const int codes[] = {1, 2, 3};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(views[i].second, this);
-        b->setObjectName(views[i].first);
-        const int code = codes[i];
-        connect(b, &QPushButton::clicked, this, [this, code] {
-            if (!showView) return;
-            const auto& v = session_.view();
-            showView(code, code == 1 ? v.SelBanKB : code == 2 ? v.SelTeaKB : 0);
-        });
-        top->addWidget(b);
-    }
+    addViewButtons(this, top, session_,
+                   {{"btnKbRkToBan", "班级表", 1}, {"btnKbRkToTea", "教师表", 2}, {"btnKbRkToAll", "总课程表", 3}},
+                   showView);
     top->addSpacing(12);
     chkKbRkShow1_ = new QCheckBox("显示科目", this);
     chkKbRkShow1_->setObjectName("chkKbRkShow1");

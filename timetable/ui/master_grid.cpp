@@ -6,8 +6,12 @@
 #include <QLabel>
 #include <QMouseEvent>
 #include <QPainter>
+#include <QPushButton>
+#include <QBoxLayout>
 #include <QTimer>
 #include <algorithm>
+
+#include "session/session.h"
 
 // This file declares no Qt slots; the evaluations' member `slots` is meant.
 #undef slots
@@ -510,6 +514,21 @@ void MasterGrid::endDrag() {
     hint_.clear();
     info_->hide();
     update();
+}
+
+void addViewButtons(QWidget* owner, QBoxLayout* row, const session::Session& session,
+                    const std::vector<ViewButton>& buttons, const std::function<void(int selKB, int id)>& showView) {
+    for (const ViewButton& v : buttons) {
+        auto* b = new QPushButton(v.caption, owner);
+        b->setObjectName(v.name);
+        const int code = v.selKB;
+        QObject::connect(b, &QPushButton::clicked, owner, [&session, &showView, code] {
+            if (!showView) return;
+            const auto& view = session.view();
+            showView(code, code == 1 ? view.SelBanKB : code == 2 ? view.SelTeaKB : 0);
+        });
+        row->addWidget(b);
+    }
 }
 
 }  // namespace karvela::timetable::ui

@@ -29,8 +29,13 @@
 #pragma pop_macro("slots")
 #include "timetable/master_view.h"
 
+class QBoxLayout;
 class QLabel;
 class QTimer;
+
+namespace karvela::session {
+class Session;
+}
 
 namespace karvela::timetable::ui {
 
@@ -139,5 +144,16 @@ private:
     QTimer* scrollTimer_ = nullptr;
     QString hint_;
 };
+
+// The buttons of the master pages that switch to another view of the timetable
+// tabs: each {objectName, caption, selKB} calls `showView` (when set) with the
+// class (1) or teacher (2) last on view, or 0 for a master page.
+struct ViewButton {
+    const char* name;
+    const char* caption;
+    int selKB;
+};
+void addViewButtons(QWidget* owner, QBoxLayout* row, const session::Session& session,
+                    const std::vector<ViewButton>& buttons, const std::function<void(int selKB, int id)>& showView);
 
 }  // namespace karvela::timetable::ui

@@ -46,20 +46,9 @@ void MasterWindow::buildUi() {
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     // The other views of the timetable tabs.
-    const std::pair<const char*, const char*> views[] = {
-        {"btnKbAllToBan", "班级表"}, {"btnKbAllToTea", "教师表"}, {"btnKbAllToRk", "总任课表"}};
-    const int codes[] = {1, 2, 4};
-    for (int i = 0; i < 3; ++i) {
-        auto* b = new QPushButton(views[i].second, this);
-        b->setObjectName(views[i].first);
-        const int code = codes[i];
-        connect(b, &QPushButton::clicked, this, [this, code] {
-            if (!showView) return;
-            const auto& v = session_.view();
-            showView(code, code == 1 ? v.SelBanKB : code == 2 ? v.SelTeaKB : 0);
-        });
-        top->addWidget(b);
-    }
+    addViewButtons(this, top, session_,
+                   {{"btnKbAllToBan", "班级表", 1}, {"btnKbAllToTea", "教师表", 2}, {"btnKbAllToRk", "总任课表", 4}},
+                   showView);
     top->addSpacing(12);
     auto group = [this, top](const char* n1, const char* t1, const char* n2, const char* t2, QRadioButton*& a,
                              QRadioButton*& b) {
