@@ -456,6 +456,142 @@ private slots:
         QCOMPARE(s.checkInvariants(), std::string());
     }
 
+    // Chips stand where they are dropped in "课程暂放区", also after another
+    // class was shown, until "排列" lays them out again; "聚合" stacks the
+    // chips of one lesson 5 pixels apart and its caption names the other mode.
+    void chipsKeepTheirPlacesUntilLaidOutAgain() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        const auto& m = f.session().model();
+        // Two full slots of one lesson of a class alone (no combined group).
+        int b = 0, J1 = 0, J2 = 0;
+        for (int c = 1; c <= s.classes() && !b; ++c)
+            for (int t = 1; t <= s.S() && !b; ++t) {
+                const int32_t r = s.first(c, t);
+                if (r < 0 || s.second(c, t) != kNone || m.RenkeHeban[r] != 0) continue;
+                for (int u = t + 1; u <= s.S() && !b; ++u)
+                    if (s.first(c, u) == r && s.second(c, u) == kNone) b = c, J1 = t, J2 = u;
+            }
+        QVERIFY(b > 0);
+        tab->showClass(b);
+        const int32_t r = s.first(b, J1);
+        auto* area = tab->chipArea();
+        auto* grid = tab->grid();
+        // The chip of r with the highest sequence number (the one just made).
+        auto lastChipOf = [&] {
+            int best = -1;
+            for (std::size_t i = 0; i < tab->view().chips.size(); ++i)
+                if (tab->view().chips[i].r == r &&
+                    (best < 0 || tab->view().chips[i].seq > tab->view().chips[std::size_t(best)].seq))
+                    best = static_cast<int>(i);
+            return best;
+        };
+        auto takeOut = [&](int J, const QPoint& inArea) {
+            const QPoint p = grid->mapFrom(tab, area->mapTo(tab, inArea));
+            QTest::mousePress(grid, Qt::LeftButton, {}, centre(tab, J));
+            moveMouse(grid, p, true);
+            QTest::mouseRelease(grid, Qt::LeftButton, {}, p);
+            QCOMPARE(s.first(b, J), kNone);
+        };
+        auto near = [](const QPoint& a, const QPoint& b) { return (a - b).manhattanLength() <= 6; };
+        const QPoint p1(area->width() - 70, 40), p2(area->width() / 2, 60);
+        takeOut(J1, p1);
+        const int c1 = lastChipOf();
+        QVERIFY2(near(area->chipRect(c1).center(), p1), qPrintable(QString("%1,%2").arg(area->chipRect(c1).x()).arg(area->chipRect(c1).y())));
+        takeOut(J2, p2);
+        const int c2 = lastChipOf();
+        QVERIFY(c2 != c1);
+        QVERIFY(near(area->chipRect(c2).center(), p2));
+        QVERIFY(near(area->chipRect(c1).center(), p1));
+
+        // A chip moved within the area keeps its new place.
+        const QPoint p3 = p2 + QPoint(-30, 25);
+        QTest::mousePress(area, Qt::LeftButton, {}, area->chipRect(c2).center());
+        moveMouse(area, p3, true);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, p3);
+        QVERIFY(near(area->chipRect(c2).center(), p3));
+
+        // Another class and back: the places stay.
+        tab->showClass(b == 1 ? 2 : 1);
+        tab->showClass(b);
+        QVERIFY(near(area->chipRect(lastChipOf()).center(), p3));
+
+        // "排列": every chip flows again, row by row, none on another.
+        auto flows = [&] {
+            const int n = static_cast<int>(tab->view().chips.size());
+            for (int i = 0; i + 1 < n; ++i) {
+                const QRect a = area->chipRect(i), c = area->chipRect(i + 1);
+                if (a.intersects(c)) return false;
+                if (!(c.top() == a.top() && c.left() > a.left()) && !(c.top() > a.top())) return false;
+            }
+            return true;
+        };
+        QTest::mouseClick(child<QPushButton>(tab, "btnPLTB"), Qt::LeftButton);
+        QVERIFY(flows());
+
+        // "聚合" stacks the two chips of r; "散开" spreads them again.
+        auto* toggle = child<QPushButton>(tab, "btnJHLB");
+        QCOMPARE(toggle->text(), QString("聚合"));
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(toggle->text(), QString("散开"));
+        std::vector<int> ofR;
+        for (std::size_t i = 0; i < tab->view().chips.size(); ++i)
+            if (tab->view().chips[i].r == r) ofR.push_back(static_cast<int>(i));
+        QVERIFY(ofR.size() >= 2);
+        for (std::size_t k = 1; k < ofR.size(); ++k)
+            QCOMPARE(area->chipRect(ofR[k]).topLeft(), area->chipRect(ofR[0]).topLeft() + QPoint(5, 0));
+        // The chip drawn last, on top, is the one a press takes.
+        QCOMPARE(area->chipAt(area->chipRect(ofR.back()).center()), ofR.back());
+        QTest::mouseClick(toggle, Qt::LeftButton);
+        QCOMPARE(toggle->text(), QString("聚合"));
+        QVERIFY(flows());
+        // The places are the working state's layout only: the lessons are out, nothing else changed.
+        QCOMPARE(s.checkInvariants(), std::string());
+    }
+
+    // A half chip (a lesson of a split slot taken out) is dragged as a panel
+    // half a card high.
+    void aHalfChipMovesAsAHalfPanel() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        TimetableTab* tab = enterTab(f);
+        TimetableState& s = state(f);
+        const auto& m = f.session().model();
+        int b = 0, J = 0;
+        for (int c = 1; c <= s.classes() && !b; ++c)
+            for (int t = 1; t <= s.S() && !b; ++t)
+                if (s.first(c, t) >= 0 && s.second(c, t) >= 0 && m.RenkeHeban[s.first(c, t)] == 0 &&
+                    m.RenkeHeban[s.second(c, t)] == 0)
+                    b = c, J = t;
+        QVERIFY2(b > 0, "the sample has a split slot");
+        tab->showClass(b);
+        QTest::mousePress(tab->grid(), Qt::LeftButton, {}, centre(tab, J));
+        QCOMPARE(tab->movingPanel()->height(), tab->grid()->cellRect(J).height());
+        moveMouse(tab->grid(), temporaryArea(tab), true);
+        QTest::mouseRelease(tab->grid(), Qt::LeftButton, {}, temporaryArea(tab));
+        QVERIFY(s.first(b, J) < 0 && s.second(b, J) < 0);
+        int half = -1;
+        for (std::size_t i = 0; i < tab->view().chips.size(); ++i)
+            if (tab->view().chips[i].half) half = static_cast<int>(i);
+        QVERIFY(half >= 0);
+        auto* area = tab->chipArea();
+        // Drawn half as high as a full chip (within the gap between chips).
+        for (std::size_t i = 0; i < tab->view().chips.size(); ++i)
+            if (!tab->view().chips[i].half) {
+                const int full = area->chipRect(static_cast<int>(i)).height();
+                QVERIFY(std::abs(area->chipRect(half).height() * 2 - full) <= 6);
+                break;
+            }
+        const QPoint at = area->chipRect(half).center();
+        QTest::mousePress(area, Qt::LeftButton, {}, at);
+        QVERIFY(tab->dragging());
+        QCOMPARE(tab->movingPanel()->height(), tab->grid()->cellRect(1).height() / 2);
+        QTest::mouseRelease(area, Qt::LeftButton, {}, at);
+        QVERIFY(!tab->dragging());
+    }
+
     // Double click on a card opens the teacher of its lesson; F5 over a card of
     // the teacher view opens its class; the card's menu names the timetable it
     // opens and is hidden on an empty cell.

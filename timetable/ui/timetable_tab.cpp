@@ -22,6 +22,7 @@
 #include <QStackedWidget>
 #include <QVBoxLayout>
 #include <algorithm>
+#include <random>
 #include <cmath>
 #include <tuple>
 
@@ -350,36 +351,74 @@ namespace {
 constexpr int kChipWidth = 92, kChipHeight = 40, kChipGap = 4;
 }
 
-ChipArea::ChipArea(QWidget* parent) : QWidget(parent) { setObjectName("pnlTmpKe"); }
+ChipArea::ChipArea(QWidget* parent) : QWidget(parent) {
+    setObjectName("pnlTmpKe");
+    reseed();
+}
+
+void ChipArea::setChipLayout(const ChipLayout* layout, ViewKind kind) {
+    layout_ = layout;
+    kind_ = kind;
+}
+
+void ChipArea::reseed() { seed_ = std::random_device{}(); }
 
 void ChipArea::showChips(const std::vector<ChipView>* chips) {
     chips_ = chips;
+    relayout();
+}
+
+// The layout works on the pitch of a chip (its size and the gap); a chip is
+// drawn inside its box, leaving the gap on the left and at the top.
+void ChipArea::relayout() {
+    boxes_.clear();
+    if (chips_) {
+        constexpr int w = kChipWidth + kChipGap, h = kChipHeight + kChipGap;
+        const int areaWidth = std::max(width(), w) - kChipGap;
+        std::mt19937 rng(seed_);
+        if (layout_) {
+            boxes_ = layout_->layout(kind_, *chips_, w, h, areaWidth, rng);
+        } else {
+            ChipLayout plain;
+            boxes_ = plain.layout(kind_, *chips_, w, h, areaWidth, rng);
+        }
+    }
     updateGeometry();
     update();
 }
 
+void ChipArea::resizeEvent(QResizeEvent* event) {
+    QWidget::resizeEvent(event);
+    relayout();
+}
+
 QSize ChipArea::sizeHint() const {
-    const int n = chips_ ? static_cast<int>(chips_->size()) : 0;
-    const int perRow = std::max(1, (std::max(width(), kChipWidth) - kChipGap) / (kChipWidth + kChipGap));
-    const int rowsNeeded = std::max(1, (n + perRow - 1) / perRow);
-    return {kChipWidth * 4, kChipGap + rowsNeeded * (kChipHeight + kChipGap)};
+    int right = kChipWidth * 4, bottom = kChipGap + kChipHeight + kChipGap;
+    for (const ChipBox& b : boxes_) {
+        right = std::max(right, b.x + b.w + kChipGap);
+        bottom = std::max(bottom, b.y + b.h + kChipGap);
+    }
+    return {right, bottom};
 }
 
 QRect ChipArea::chipRect(int i) const {
-    const int perRow = std::max(1, (width() - kChipGap) / (kChipWidth + kChipGap));
-    return QRect(kChipGap + (i % perRow) * (kChipWidth + kChipGap), kChipGap + (i / perRow) * (kChipHeight + kChipGap),
-                 kChipWidth, kChipHeight);
+    if (i < 0 || i >= static_cast<int>(boxes_.size())) return {};
+    const ChipBox& b = boxes_[static_cast<std::size_t>(i)];
+    return QRect(b.x + kChipGap, b.y + kChipGap, b.w - kChipGap, b.h - kChipGap);
 }
 
 int ChipArea::chipAt(const QPoint& p) const {
-    const int n = chips_ ? static_cast<int>(chips_->size()) : 0;
-    for (int i = 0; i < n; ++i) {
-        QRect r = chipRect(i);
-        // A half chip is half as high.
-        if ((*chips_)[static_cast<std::size_t>(i)].half) r.setHeight(kChipHeight / 2);
-        if (r.contains(p)) return i;
-    }
+    for (int i = static_cast<int>(boxes_.size()) - 1; i >= 0; --i)
+        if (chipRect(i).contains(p)) return i;
     return -1;
+}
+
+QPoint ChipArea::positionForDrop(const QPoint& p) {
+    constexpr int w = kChipWidth + kChipGap, h = kChipHeight + kChipGap;
+    QPoint corner(std::max(0, p.x() - w / 2), std::max(0, p.y() - h / 2));
+    // (0, 0) means "not placed by hand".
+    if (corner.isNull()) corner.setX(1);
+    return corner;
 }
 
 void ChipArea::setDragging(bool dragging, int dragged) {
@@ -393,10 +432,10 @@ void ChipArea::paintEvent(QPaintEvent*) {
     if (!chips_) return;
     int i = 0;
     for (const ChipView& chip : *chips_) {
-        QRect r = chipRect(i);
+        const QRect r = chipRect(i);
         const bool dragged = i == dragged_;
         ++i;
-        if (chip.half) r.setHeight(kChipHeight / 2);
+        if (r.isEmpty()) continue;
         if (dragged) {
             p.setPen(QPen(QColor(150, 150, 150), 1, Qt::DotLine));
             p.drawRect(r.adjusted(0, 0, -1, -1));
@@ -696,10 +735,34 @@ void TimetableTab::buildUi() {
     tmpBox_->setObjectName("gbTmpKe");
     auto* tmpLayout = new QVBoxLayout(tmpBox_);
     tmpLayout->setContentsMargins(4, 4, 4, 4);
+    // "排列" lays the chips out again; the toggle stacks chips of the same
+    // lesson ("聚合") or spreads them ("散开").
+    auto* chipButtons = new QHBoxLayout;
+    chipButtons->setContentsMargins(0, 0, 0, 0);
+    chipButtons->addStretch(1);
+    btnPLTB_ = new QPushButton("排列", tmpBox_);
+    btnPLTB_->setObjectName("btnPLTB");
+    btnJHLB_ = new QPushButton(chipLayout_.aggregateCaption(), tmpBox_);
+    btnJHLB_->setObjectName("btnJHLB");
+    for (QPushButton* b : {btnPLTB_, btnJHLB_}) {
+        b->setFocusPolicy(Qt::NoFocus);
+        chipButtons->addWidget(b);
+    }
+    tmpLayout->addLayout(chipButtons);
+    connect(btnPLTB_, &QPushButton::clicked, this, [this] {
+        chipLayout_.forget(view_.kind);
+        chips_->relayout();
+    });
+    connect(btnJHLB_, &QPushButton::clicked, this, [this] {
+        chipLayout_.toggleAggregate(view_.kind);
+        btnJHLB_->setText(chipLayout_.aggregateCaption());
+        chips_->relayout();
+    });
     auto* scroll = new QScrollArea(tmpBox_);
     scroll->setWidgetResizable(true);
     scroll->setFrameShape(QFrame::NoFrame);
     chips_ = new ChipArea(scroll);
+    chips_->setChipLayout(&chipLayout_, ViewKind::Class);
     scroll->setWidget(chips_);
     tmpLayout->addWidget(scroll);
     lblOverflow_ = new QLabel(tmpBox_);
@@ -805,6 +868,10 @@ void TimetableTab::enter() {
     QApplication::setOverrideCursor(Qt::WaitCursor);
     view_ = {};
     pages_.reset();
+    // Chips placed by hand keep their places until the next load.
+    chipLayout_.reset();
+    btnJHLB_->setText(chipLayout_.aggregateCaption());
+    chips_->reseed();
     const session::ViewSettings& settings = session_.view();
     state_ = &session_.openTimetable();
     std::string failure;
@@ -1185,6 +1252,7 @@ void TimetableTab::redraw() {
     lblTitle_->setText(q(view_.name));
     grid_->showView(state_ && state_->loaded() ? &m : nullptr, &view_, session_.view().KbDayLayout == 2);
     tmpBox_->setVisible(view_.kind != ViewKind::Room);
+    chips_->setChipLayout(&chipLayout_, view_.kind);
     chips_->showChips(&view_.chips);
     lblOverflow_->setText(q(view_.overflow));
     lblOverflow_->setVisible(!view_.overflow.empty());

@@ -21,6 +21,7 @@
 // The members `slots` of the views and drag targets meet a Qt keyword macro.
 #pragma push_macro("slots")
 #undef slots
+#include "timetable/chip_layout.h"
 #include "timetable/manual_adjust.h"
 #include "timetable/timetable_view.h"
 #pragma pop_macro("slots")
@@ -104,25 +105,40 @@ private:
     int exchanged_[2] = {0, 0};
 };
 
-// The chips of "课程暂放区", laid out in rows.
+// The chips of "课程暂放区": placed by a ChipLayout (remembered positions,
+// aggregate mode), the others in rows from the left.
 class ChipArea : public QWidget {
     Q_OBJECT
 public:
     explicit ChipArea(QWidget* parent = nullptr);
+    // The positions the chips of a view of `kind` keep; without one they flow in rows.
+    void setChipLayout(const ChipLayout* layout, ViewKind kind);
     void showChips(const std::vector<ChipView>* chips);
+    // Places the chips again (after a remembered position or the mode changed).
+    void relayout();
+    // A new random offset for chips dropped onto the flow grid (a new load of the timetable).
+    void reseed();
     QSize sizeHint() const override;
-    // The rectangle of the i-th chip (0-based) and the chip under a point (-1 for none).
+    // The rectangle of the i-th chip (0-based) and the chip under a point (-1
+    // for none; of chips stacked on each other the one drawn last).
     QRect chipRect(int i) const;
     int chipAt(const QPoint& p) const;
+    // The remembered position of a chip whose centre is dropped at `p`.
+    static QPoint positionForDrop(const QPoint& p);
     // While a drag lasts every chip is shown disabled, the dragged one (-1 for
     // none) blanked.
     void setDragging(bool dragging, int dragged = -1);
 
 protected:
     void paintEvent(QPaintEvent* event) override;
+    void resizeEvent(QResizeEvent* event) override;
 
 private:
     const std::vector<ChipView>* chips_ = nullptr;
+    const ChipLayout* layout_ = nullptr;
+    ViewKind kind_ = ViewKind::Class;
+    std::vector<ChipBox> boxes_;
+    unsigned seed_ = 0;
     bool dragging_ = false;
     int dragged_ = -1;
 };
@@ -226,6 +242,7 @@ public:
     const TimetableView& view() const { return view_; }
     KbGrid* grid() const { return grid_; }
     ChipArea* chipArea() const { return chips_; }
+    const ChipLayout& chipLayout() const { return chipLayout_; }
 
     // ---- dragging cards (timetable_tab_drag.cpp) ------------------------------------
     // A drag is the tab's own mouse handling over the grid and "课程暂放区":
@@ -269,7 +286,8 @@ private:
     void dragMoved(const QPoint& tabPos);
     void finishDrag(const QPoint& tabPos);
     void endDrag();
-    void applyDrop(int toJ);
+    bool applyDrop(int toJ);
+    void rememberDroppedCell(int32_t first, int32_t second, const QPoint& tabPos);
     void hoverCard(int J);
     void highlightPanelOf(int32_t lesson, int markedJ);
     void clearPanelHighlight();
@@ -329,6 +347,9 @@ private:
     QGroupBox* tmpBox_ = nullptr;
     KbGrid* grid_ = nullptr;
     ChipArea* chips_ = nullptr;
+    ChipLayout chipLayout_;
+    QPushButton* btnPLTB_ = nullptr;  // "排列"
+    QPushButton* btnJHLB_ = nullptr;  // "聚合" / "散开"
     QCheckBox* chkShowInfo_ = nullptr;
     FrmShowKbInfo* info_ = nullptr;
     QPushButton* btnUndo_ = nullptr;

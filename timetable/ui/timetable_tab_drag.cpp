@@ -312,22 +312,49 @@ void TimetableTab::finishDrag(const QPoint& tabPos) {
     if (!adjust_) return;
     if (toJ > 0) {
         if (toJ == done.src.J) return;  // back on its own slot
-    } else if (!temporary || done.chip >= 0) {
-        // Outside every accepting place, or a chip dropped back among the chips: nothing changes.
+    } else if (!temporary) {
+        return;  // outside every accepting place: nothing changes
+    } else if (done.chip >= 0) {
+        // A chip dropped among the chips only moves, and keeps its new place.
+        const ChipView& chip = view_.chips[static_cast<std::size_t>(done.chip)];
+        const QPoint at = ChipArea::positionForDrop(chips_->mapFrom(this, tabPos));
+        chipLayout_.remember(view_.kind, chip.r, chip.seq, at.x(), at.y());
+        chips_->relayout();
         return;
     }
+    int32_t first = kNone, second = kNone;
+    if (toJ == 0 && done.src.J >= 1 && done.src.J <= static_cast<int>(view_.slots.size())) {
+        const SlotView& cell = view_.slots[static_cast<std::size_t>(done.src.J - 1)];
+        first = cell.first;
+        second = cell.second;
+    }
     drag_.src = done.src;
-    applyDrop(toJ);
+    const bool applied = applyDrop(toJ);
     drag_ = {};
+    if (applied && toJ == 0) rememberDroppedCell(first, second, tabPos);
 }
 
-void TimetableTab::applyDrop(int toJ) {
+// A card taken out of the timetable: the new chip of each lesson it held (the
+// last of its chips) stands where it was dropped.
+void TimetableTab::rememberDroppedCell(int32_t first, int32_t second, const QPoint& tabPos) {
+    const QPoint at = ChipArea::positionForDrop(chips_->mapFrom(this, tabPos));
+    for (int32_t r : {first, second}) {
+        if (r < 0) continue;
+        int seq = 0;
+        for (const ChipView& chip : view_.chips)
+            if (chip.r == r) seq = std::max(seq, chip.seq);
+        if (seq > 0) chipLayout_.remember(view_.kind, r, seq, at.x(), at.y());
+    }
+    chips_->relayout();
+}
+
+bool TimetableTab::applyDrop(int toJ) {
     const DragSource src = drag_.src;
     applying_ = true;
     DropOutcome out = adjust_->drop(src, toJ, false);
     applying_ = false;
     if (out.result == DropOutcome::Result::NeedsConfirmation) {
-        if (!session_.prompter().askYesNo("手动调课", out.hint + "\n" + "真的要调课？")) return;
+        if (!session_.prompter().askYesNo("手动调课", out.hint + "\n" + "真的要调课？")) return false;
         applying_ = true;
         out = adjust_->drop(src, toJ, true);
         applying_ = false;
@@ -335,13 +362,14 @@ void TimetableTab::applyDrop(int toJ) {
     if (out.result != DropOutcome::Result::Applied) {
         // Refused: nothing changed; the reason stays on the status line.
         if (!out.hint.empty()) showStatus(q(out.hint));
-        return;
+        return false;
     }
     rebuildView();
     refreshChangedList();
     updateUndoButtons();
     const bool cell = src.kind == DragSource::Kind::ClassCell || src.kind == DragSource::Kind::TeacherCell;
     if (cell && toJ > 0) grid_->markExchanged(src.J, toJ);
+    return true;
 }
 
 void TimetableTab::endDrag() {
