@@ -465,6 +465,95 @@ private slots:
                  QString::fromStdString(m.KemuName[m.RenkeKe[r]] + " " + m.TeaName[m.RenkeTea[r]] + "\n"));
     }
 
+    // The options of the master page redraw every row: "简称" the short subject
+    // names, "显示科目"/"显示教师" leave out one line of each cell; the view
+    // buttons open the class, teacher and assignment views.
+    void theOptionsAndViewButtons() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        MasterWindow* master = openMaster(f);
+        MasterGrid* g = master->grid();
+        TimetableState& s = state(f);
+        const auto& m = f.session().model();
+        // A full lesson of a class alone, and the texts it shows under each option.
+        int b = 0, J = 0;
+        for (int c = 1; c <= s.classes() && !b; ++c)
+            for (int t = 1; t <= s.S() && !b; ++t)
+                if (s.first(c, t) >= 0 && s.second(c, t) == kNone && m.RenkeHeban[s.first(c, t)] == 0) b = c, J = t;
+        QVERIFY(b > 0);
+        const int32_t r = s.first(b, J);
+        const QString subject = QString::fromStdString(m.KemuName[m.RenkeKe[r]]);
+        const QString teacher = QString::fromStdString(m.TeaName[m.RenkeTea[r]]);
+        auto text = [&] { return QString::fromStdString(g->row(b)->cells[J - 1].text); };
+        QVERIFY(text().contains(subject) && text().contains(teacher));
+        child<QCheckBox>(master, "chkKbAllShow2")->click();
+        QVERIFY(text().contains(subject) && !text().contains(teacher));
+        child<QCheckBox>(master, "chkKbAllShow2")->click();
+        child<QCheckBox>(master, "chkKbAllShow1")->click();
+        QVERIFY(!text().contains(subject) && text().contains(teacher));
+        child<QCheckBox>(master, "chkKbAllShow1")->click();
+        // "简称": a subject with a short name different from its full name shows the short one.
+        int shortRow = 0, shortJ = 0;
+        for (int c = 1; c <= s.classes() && !shortRow; ++c)
+            for (int t = 1; t <= s.S() && !shortRow; ++t) {
+                const int32_t x = s.first(c, t);
+                if (x < 0) continue;
+                const int k = m.RenkeKe[x];
+                if (!m.KemuName2[k].empty() && m.KemuName2[k] != m.KemuName[k]) shortRow = c, shortJ = t;
+            }
+        if (shortRow > 0) {
+            const int k = m.RenkeKe[s.first(shortRow, shortJ)];
+            child<QRadioButton>(master, "rbKbAll2")->click();
+            QVERIFY(QString::fromStdString(g->row(shortRow)->cells[shortJ - 1].text)
+                        .startsWith(QString::fromStdString(m.KemuName2[k])));
+            child<QRadioButton>(master, "rbKbAll1")->click();
+            QVERIFY(QString::fromStdString(g->row(shortRow)->cells[shortJ - 1].text)
+                        .startsWith(QString::fromStdString(m.KemuName[k])));
+        }
+        struct ViewButton {
+            const char* name;
+            TabId tab;
+        };
+        for (const ViewButton& v : {ViewButton{"btnKbAllToTea", TabId::Kb}, ViewButton{"btnKbAllToRk", TabId::RkAll}}) {
+            auto* again = qobject_cast<MasterWindow*>(f.window().tabPage(TabId::KbAll));
+            if (f.window().visibleTab() != TabId::KbAll) {
+                QTest::mouseClick(child<QPushButton>(f.window().tabPage(TabId::Kb), "btnBiao3"), Qt::LeftButton);
+                again = qobject_cast<MasterWindow*>(f.window().tabPage(TabId::KbAll));
+            }
+            QVERIFY(again);
+            QTest::mouseClick(child<QPushButton>(again, v.name), Qt::LeftButton);
+            QCOMPARE(f.window().visibleTab(), v.tab);
+        }
+        auto* tab = qobject_cast<TimetableTab*>(f.window().tabPage(TabId::Kb));
+        QCOMPARE(tab->view().kind, timetable::ViewKind::Teacher);
+    }
+
+    // A viewer sees the master page but cannot drag, take out or lock.
+    void aViewerOnlyLooks() {
+        AppFixture f;
+        QVERIFY(f.start(QString::fromStdString(scheduledSample(f))));
+        f.session().user.type = session::UserType::Viewer;
+        MasterWindow* master = openMaster(f);
+        MasterGrid* g = master->grid();
+        TimetableState& s = state(f);
+        QCOMPARE(static_cast<int>(g->rows().size()), s.classes());
+        const Move mv = findMove(s, 1);
+        QVERIFY(mv.b > 0);
+        const auto before = std::make_pair(s.first(mv.b, mv.J), s.first(mv.b, mv.t));
+        dragTo(g, g->cellRect(mv.b, mv.J).center(), g->cellRect(mv.b, mv.t).center());
+        QVERIFY(!g->dragging());
+        QTest::mouseRelease(g, Qt::LeftButton, {}, g->cellRect(mv.b, mv.t).center());
+        QVERIFY(std::make_pair(s.first(mv.b, mv.J), s.first(mv.b, mv.t)) == before);
+        // The class name does not lock; "全校锁定" is refused with the viewer's text.
+        QTest::mouseClick(g, Qt::LeftButton, {}, g->nameRect(mv.b).center());
+        QVERIFY(!s.BanLocked(mv.b));
+        QTest::mouseClick(child<QPushButton>(master, "btnKbAllLock"), Qt::LeftButton);
+        QVERIFY(f.prompter().saw("以“浏览者”身份登陆时不能修改数据。"));
+        for (int c = 1; c <= s.classes(); ++c) QVERIFY(!s.BanLocked(c));
+        QVERIFY(!s.canUndo());
+        QVERIFY(!f.session().dataDirty());
+    }
+
     // A click on a class name locks the class (its row in the locked colour, no
     // drag); a second click unlocks it. The lock is a change to save.
     void classNameTogglesTheLock() {
