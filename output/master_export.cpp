@@ -148,6 +148,9 @@ void MasterExport::title(Worksheet& ws, int lastColumn) const {
                                        : o_.schoolName + (o_.kind == MasterKind::Teachers ? "总任课表" : "总课程表");
     Range t = ws.range(1, 1, 1, lastColumn).merge().setText(text).setFontSize(20).setHAlign(HAlign::Center);
     if (!o_.kaiTiName.empty()) t.setFontName(o_.kaiTiName);
+    // A merged row does not grow with its font in every spreadsheet program:
+    // the title row is made high enough for size 20 itself.
+    ws.setRowHeight(1, 27);
     ws.range(2, 1, 2, lastColumn)
         .merge()
         .setText(o_.templateMode ? kTemplateNote : o_.subtitle)

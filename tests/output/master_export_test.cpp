@@ -156,6 +156,7 @@ TEST(MasterExport, ClassMasterCellsAndFilter) {
     const Worksheet& ws = run.run(o);
     // Format 1, N = 4, D = 2: class 1 in rows 6 and 7, Monday's periods in columns 2..5.
     EXPECT_EQ(test::textAt(ws, 1, 1), "一中总课程表");
+    EXPECT_GE(ws.rowHeight(1), 26) << "high enough for the size-20 title: a merged row does not grow by itself";
     EXPECT_EQ(test::textAt(ws, 2, 1), "副标题");
     EXPECT_EQ(test::textAt(ws, 3, 1), "　 时间\n\n班级");
     EXPECT_TRUE(test::mergedExactly(ws, 3, 1, 5, 1));
