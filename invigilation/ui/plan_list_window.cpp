@@ -138,6 +138,7 @@ void FrmJianKaoList::reload() {
             (void)item;
         }
     }
+    lv_->setCurrentItem(nullptr);
     updateButtons();
 }
 

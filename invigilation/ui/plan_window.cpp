@@ -307,6 +307,12 @@ void FrmJianKaoAdd::buildToolBar(QToolBar* bar) {
     connect(help, &QAction::triggered, this, &FrmJianKaoAdd::showInstructions);
 }
 
+void FrmJianKaoAdd::showEvent(QShowEvent* e) {
+    actImport_->setEnabled(static_cast<bool>(importData));
+    actExport_->setEnabled(static_cast<bool>(exportData));
+    QDialog::showEvent(e);
+}
+
 // ---- grid, lists and counts -------------------------------------------------
 
 void FrmJianKaoAdd::createGrid() {

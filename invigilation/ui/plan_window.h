@@ -122,6 +122,7 @@ public:
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
+    void showEvent(QShowEvent* e) override;
 
 private:
     void buildToolBar(QToolBar* bar);
@@ -141,7 +142,7 @@ private:
     std::tuple<int, int, int> selected_{0, 0, 0};
     int highlighted_ = -1;
 
-    QAction* actImport_ = nullptr;
+    QAction* actImport_ = nullptr;  // enabled while importData is set
     QAction* actExport_ = nullptr;
     QScrollArea* errorArea_;
     QLabel* errorLabel_;

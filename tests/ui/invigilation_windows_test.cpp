@@ -3,7 +3,12 @@
 // viewer's refusals; the plan window: arrange, save, reopen with the same cells;
 // the closing question; single cells (choice window, clear, mark, restore);
 // the presets; the exams and needed-count editors.
+#include <QButtonGroup>
+#include <QCheckBox>
 #include <QComboBox>
+#include <QFileInfo>
+#include <QTableWidget>
+#include <QUrl>
 #include <QContextMenuEvent>
 #include <QHeaderView>
 #include <QLabel>
@@ -31,6 +36,7 @@
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
+#include "ui_base/desktop.h"
 
 using namespace karvela;
 using namespace karvela::invigilation;
@@ -656,6 +662,198 @@ private slots:
             f.prompter().answer(Button::NoSave);
         });
         QVERIFY(counted);
+    }
+    void theRoomsEditorFromTheHoverPanel() {
+        AppFixture f;
+        QVERIFY(f.start(schoolFile(f)));
+        f.window().show();
+        const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
+            w->plan().setNeed(1, 1, 1);  // 初一 uses room A too
+            w->createGrid();
+            QTreeWidget* lv1 = w->gradeList();
+            // Resting over 初二's room column shows the panel with its text.
+            const QRect row = lv1->visualItemRect(lv1->topLevelItem(1));
+            const QPoint over(lv1->header()->sectionViewportPosition(2) + 20, row.center().y());
+            QMouseEvent move(QEvent::MouseMove, over, lv1->viewport()->mapToGlobal(over), Qt::NoButton, Qt::NoButton,
+                             Qt::NoModifier);
+            QApplication::sendEvent(lv1->viewport(), &move);
+            QVERIFY(w->hoverPanel()->isVisible());
+            QCOMPARE(w->hoverPanel()->findChild<QLabel*>()->text(), QString("A,B"));
+            bool checked = false;
+            test::whenModal([&](QDialog* d) {
+                auto* rooms = qobject_cast<RoomsDialog*>(d);
+                QVERIFY(rooms);
+                QTableWidget* t = rooms->table();
+                QCOMPARE(t->rowCount(), 2);
+                QCOMPARE(t->item(0, 1)->text(), QString("2"));
+                QCOMPARE(t->item(1, 1)->text(), QString("1"));
+                // A new room needs a name; its count is capped at 3 and shows at once in the grade list.
+                rooms->addRoom();
+                QCOMPARE(t->rowCount(), 3);
+                QCOMPARE(t->item(2, 1)->text(), QString("1"));
+                rooms->accept();
+                QVERIFY(d->isVisible());
+                QCOMPARE(QString::fromStdString(f.prompter().last()), QString(kRoomNeedsName));
+                QCOMPARE(t->currentRow(), 2);
+                t->item(2, 0)->setText("C");
+                t->item(2, 1)->setText("5");
+                QCOMPARE(t->item(2, 1)->text(), QString("3"));
+                QCOMPARE(lv1->topLevelItem(1)->text(2), QString("A,B,C"));
+                // B is 初二's alone: deleted without a question. A is shared: asked, cancelled, then confirmed.
+                t->setCurrentCell(1, 0);
+                rooms->deleteRoom();
+                QCOMPARE(t->rowCount(), 2);
+                f.prompter().answer(Button::Cancel).answer(Button::Ok);
+                t->setCurrentCell(0, 0);
+                rooms->deleteRoom();
+                QCOMPARE(t->rowCount(), 2);
+                QCOMPARE(f.prompter().records().back().text, std::string(kDeleteSharedRoom));
+                QCOMPARE(f.prompter().records().back().defaultButton, Button::Cancel);
+                rooms->deleteRoom();
+                QCOMPARE(t->rowCount(), 1);
+                QCOMPARE(t->item(0, 0)->text(), QString("C"));
+                checked = true;
+                rooms->accept();
+            });
+            QMouseEvent press(QEvent::MouseButtonPress, QPoint(5, 5), w->hoverPanel()->mapToGlobal(QPoint(5, 5)),
+                              Qt::LeftButton, Qt::LeftButton, Qt::NoModifier);
+            QApplication::sendEvent(w->hoverPanel(), &press);
+            QVERIFY(checked);
+            QVERIFY(w->changed());
+            QCOMPARE(w->plan().roomCount(), 1);
+            QCOMPARE(w->plan().need(2, 1), 3);
+            QCOMPARE(w->plan().need(1, 1), 0);
+            QCOMPARE(lv1->topLevelItem(0)->text(2), QString(""));
+            QVERIFY(w->grid()->find(PlanGrid::Kind::RoomHeader, 2, 0, 1) != nullptr);
+            QCOMPARE(w->grid()->find(PlanGrid::Kind::RoomHeader, 2, 0, 1)->text, QString("C"));
+            // A cancelled editor leaves the grade list's text as it was.
+            w->plan().setNeed(1, 1, 1);
+            w->createGrid();
+            test::whenModal([&](QDialog* d) {
+                auto* rooms = qobject_cast<RoomsDialog*>(d);
+                rooms->addRoom();
+                QCOMPARE(lv1->topLevelItem(0)->text(2), QString("C,"));
+                rooms->reject();
+            });
+            w->editRooms(1);
+            QCOMPARE(lv1->topLevelItem(0)->text(2), QString("C"));
+            QCOMPARE(w->plan().roomCount(), 1);
+            f.prompter().answer(Button::NoSave);
+        });
+        QVERIFY(ran);
+    }
+
+    void theRulesAndTheAvoidanceList() {
+        AppFixture f;
+        QVERIFY(f.start(schoolFile(f)));
+        f.window().show();
+        const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
+            test::whenModal([&](QDialog* d) {
+                auto* rules = qobject_cast<RulesDialog*>(d);
+                QVERIFY(rules);
+                QCOMPARE(rules->avoidance()->checkedId(), 3);
+                QVERIFY(rules->rule(1)->isChecked());
+                // Value 1 unticks rules 6 and 8; 2 unticks 2 and 8.
+                for (int r : {2, 6, 8}) rules->rule(r)->setChecked(true);
+                rules->avoidance()->button(1)->click();
+                QVERIFY(!rules->rule(6)->isChecked() && !rules->rule(8)->isChecked() && rules->rule(2)->isChecked());
+                rules->avoidance()->button(2)->click();
+                QVERIFY(!rules->rule(2)->isChecked());
+                rules->rule(7)->setChecked(true);
+                rules->restoreDefaults();
+                QCOMPARE(rules->avoidance()->checkedId(), 3);
+                QVERIFY(rules->rule(1)->isChecked() && !rules->rule(7)->isChecked());
+                // "选择...": value 4 and the list, stored at its own OK even when the rules are cancelled.
+                test::whenModal([&](QDialog* d2) {
+                    auto* list = qobject_cast<AvoidanceDialog*>(d2);
+                    QVERIFY(list);
+                    QCOMPARE(list->list()->topLevelItemCount(), 4);
+                    list->findChild<QLineEdit*>("edtFind")->setText("数");
+                    list->find();
+                    QCOMPARE(list->list()->currentItem()->text(1), QString("数学"));
+                    list->list()->currentItem()->setCheckState(0, Qt::Checked);
+                    list->accept();
+                });
+                rules->chooseSubjects();
+                QCOMPARE(rules->avoidance()->checkedId(), 4);
+                rules->reject();
+            });
+            w->editRules();
+            QVERIFY(w->plan().avoid[2]);
+            QVERIFY(!w->plan().avoid[1]);
+            QCOMPARE(w->plan().rules, kDefaultRules);
+            QVERIFY(w->changed());
+            test::whenModal([&](QDialog* d) {
+                auto* rules = qobject_cast<RulesDialog*>(d);
+                rules->avoidance()->button(5)->click();
+                rules->rule(4)->setChecked(true);
+                rules->accept();
+            });
+            w->editRules();
+            QCOMPARE(w->plan().rules, (std::array<int, 9>{5, 1, 0, 0, 1, 0, 0, 0, 0}));
+            QVERIFY(w->save());
+        });
+        QVERIFY(ran);
+        const InvigilationPlan stored = storedPlan(f, 2);
+        QCOMPARE(stored.rules[0], 5);
+        QVERIFY(stored.avoid[2]);
+    }
+
+    void theChoiceWindowClosesWhenItLosesTheFocus() {
+        AppFixture f;
+        QVERIFY(f.start(schoolFile(f)));
+        f.window().show();
+        const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
+            clickCell(w->grid(), 2, 1, 1);
+            FrmSelTea3* choice = w->choiceWindow();
+            QVERIFY(choice);
+            QVERIFY(QTest::qWaitForWindowActive(choice));
+            choice->setTicked(0, true);  // not complete: nothing applied yet
+            w->activateWindow();
+            QVERIFY(QTest::qWaitFor([&] { return !choice->isVisible(); }));
+            QCOMPARE(cellText(w->grid(), 2, 1, 1), QString("\n"));
+            QVERIFY(!w->changed());
+        });
+        QVERIFY(ran);
+    }
+
+    void helpPagesAndTheSpreadsheetHooks() {
+        AppFixture f;
+        QVERIFY(f.start(schoolFile(f)));
+        f.window().show();
+        QList<QUrl> opened;
+        const auto saved = ui_base::desktop();
+        ui_base::desktop().openUrl = [&](const QUrl& u) { opened << u; };
+        withList(f, [&](FrmJianKaoList* list) { list->findChild<QPushButton*>("btnHelp")->click(); });
+        const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
+            // Without hooks the two spreadsheet commands are off.
+            auto* importAction = w->findChild<QAction*>("actImport");
+            auto* exportAction = w->findChild<QAction*>("actExport");
+            QVERIFY(!importAction->isEnabled() && !exportAction->isEnabled());
+            w->findChild<QAction*>("actHelp")->trigger();
+        });
+        ui_base::desktop() = saved;
+        QVERIFY(ran);
+        QCOMPARE(opened.size(), 2);
+        QCOMPARE(QFileInfo(opened[0].toLocalFile()).fileName(), QString("invigilation.html"));
+        QCOMPARE(QFileInfo(opened[1].toLocalFile()).fileName(), QString("invigilation-plan.html"));
+        for (const QUrl& u : opened) QVERIFY2(QFileInfo::exists(u.toLocalFile()), qPrintable(u.toLocalFile()));
+
+        // With hooks set they call them with the window.
+        auto plan = PlanStore(*f.session().db()).load(f.session().model(), 2);
+        QVERIFY(plan);
+        FrmJianKaoAdd w(f.session(), std::move(*plan), "单元测验", &f.window());
+        int imports = 0, exports = 0;
+        w.importData = [&](FrmJianKaoAdd& x) { imports += &x == &w; };
+        w.exportData = [&](FrmJianKaoAdd& x) { exports += &x == &w; };
+        w.show();
+        auto* importAction = w.findChild<QAction*>("actImport");
+        QVERIFY(importAction->isEnabled());
+        importAction->trigger();
+        w.findChild<QAction*>("actExport")->trigger();
+        QCOMPARE(imports, 1);
+        QCOMPARE(exports, 1);
+        w.hide();
     }
 };
 
