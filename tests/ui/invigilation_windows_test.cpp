@@ -855,6 +855,34 @@ private slots:
         QCOMPARE(exports, 1);
         w.hide();
     }
+    void theTeacherListSortsByItsHeaders() {
+        AppFixture f;
+        QVERIFY(f.start(schoolFile(f)));
+        f.window().show();
+        const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
+            QTreeWidget* lv = w->teacherList();
+            auto column = [&](int c) {
+                QStringList out;
+                for (int i = 0; i < lv->topLevelItemCount(); ++i) out << lv->topLevelItem(i)->text(c);
+                return out;
+            };
+            // "序号" by number (10 after 9 one way, before it the other); each click reverses.
+            QStringList ascending, descending;
+            for (int n = 1; n <= kTeachers; ++n) ascending << QString::number(n);
+            for (int n = kTeachers; n >= 1; --n) descending << QString::number(n);
+            emit lv->header()->sectionClicked(0);
+            const QStringList first = column(0);
+            QVERIFY2(first == ascending || first == descending, qPrintable(first.join(",")));
+            emit lv->header()->sectionClicked(0);
+            QCOMPARE(column(0), first == ascending ? descending : ascending);
+            // The hidden id follows its row: the counts and presets stay with their teachers.
+            w->setPreset(10, 4);
+            QCOMPARE(lv->topLevelItem(column(5).indexOf("10"))->text(2), QString("4"));
+            QCOMPARE(lv->topLevelItem(column(5).indexOf("10"))->text(1), QString("冯十"));
+            f.prompter().answer(Button::NoSave);
+        });
+        QVERIFY(ran);
+    }
 };
 
 QTEST_MAIN(InvigilationWindowsTest)
