@@ -12,6 +12,7 @@
 #include "conditions/ui/precheck_warning.h"
 #include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
+#include "invigilation/ui/plan_list_window.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/room_dialog.h"
@@ -165,6 +166,9 @@ void installTabs(MainWindow& window) {
             dialog.exec();
         });
     });
+    // "监考安排": the plan list; the plan window's spreadsheet hooks are set in `setup`.
+    window.setHomeEntry(HomeEntry::Invigilation,
+                        [&window] { invigilation::ui::openInvigilation(window.session(), &window); });
 }
 
 }  // namespace karvela::app
