@@ -27,6 +27,7 @@
 #include "output/ui/frm_chn_info.h"
 #include "output/ui/frm_out_work_num.h"
 #include "output/ui/frm_pr_kb.h"
+#include "output/ui/frm_pr_kb_all.h"
 #include "session/session.h"
 #include "timetable/ui/assignment_window.h"
 #include "timetable/ui/master_window.h"
@@ -132,6 +133,10 @@ void installTabs(MainWindow& window) {
     timetableTab->openPrint = [&window](std::vector<int> classes, std::vector<int> teachers, std::vector<int> rooms) {
         output::FrmPrKb dialog(window.session(), window.ini(), window.prompter(), &window);
         dialog.preselect(std::move(classes), std::move(teachers), std::move(rooms));
+        dialog.openColours = [&window](QWidget* parent) {
+            model::ui::SubjectColourDialog colours(window.session(), window.ini(), parent);
+            colours.exec();
+        };
         dialog.exec();
     };
     timetableTab->openChangeNotices = [&window, timetableTab] {
@@ -139,6 +144,24 @@ void installTabs(MainWindow& window) {
         if (!state || !state->loaded()) return;
         output::ui::FrmChnInfo::open(window.session().model(), output::baseCellsOf(*state),
                                      output::workingCellsOf(*state), window.prompter(), &window);
+    };
+    // "导出打印" of the two master pages: the master export over the working state,
+    // its defaults from the page it is opened from.
+    auto openMasterPrint = [&window, master](output::MasterSource source) {
+        const auto& m = window.session().model();
+        for (int k = 1; k <= m.KemuOldNum; ++k)
+            if (master->highlights().subject(k) != 0) source.highlightedSubjects.push_back(k);
+        output::FrmPrKbAll dialog(window.session(), window.ini(), window.prompter(), &window);
+        dialog.setSource(std::move(source));
+        dialog.exec();
+    };
+    master->openPrint = [master, openMasterPrint] {
+        const timetable::MasterOptions o = master->options();
+        openMasterPrint({output::MasterKind::Classes, o.fullNames, o.showSubject, o.showTeacher, o.perClassTables, {}});
+    };
+    assignments->openPrint = [assignments, openMasterPrint] {
+        const timetable::AssignmentOptions o = assignments->options();
+        openMasterPrint({output::MasterKind::Teachers, true, o.showSubject, o.showClass, false, {}});
     };
     master->showView = assignments->showView = showView;
     master->saveTimetable = assignments->saveTimetable = [timetableTab] { return timetableTab->save(); };

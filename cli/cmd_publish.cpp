@@ -2,7 +2,8 @@
 // timetable, and with a date range iCalendar files of the classes and
 // teachers. Every refusal comes before anything is written; the site is built
 // beside DIR and swapped in whole. The data file is only read (a snapshot; see
-// Session::openSnapshot), byte for byte as it was.
+// Session::openSnapshot), byte for byte as it was. `--task ID` publishes a
+// substitution task's own state, `--date D` the timetable in force that day.
 #include <cstdio>
 #include <ctime>
 #include <exception>
@@ -12,6 +13,7 @@
 
 #include "cli/command.h"
 #include "cli/json.h"
+#include "cli/temp_options.h"
 #include "model/school_loader.h"
 #include "output/ical.h"
 #include "output/publish_calendar.h"
@@ -27,12 +29,13 @@ namespace {
 
 using namespace karvela::output;
 
-const char* const kUsage = "usage: karvela-cli publish FILE DIR [--from YYYY-MM-DD --to YYYY-MM-DD] [--tz ZONE] [--json]";
+const char* const kUsage = "usage: karvela-cli publish FILE DIR [--from YYYY-MM-DD --to YYYY-MM-DD] [--tz ZONE] [--task ID|--date D] [--json]";
 constexpr const char* kDefaultZone = "Asia/Shanghai";
 
-// The stored timetable and the school's name, read from a snapshot of the file.
+// The chosen timetable (stored, a task's, or in force on a date) and the
+// school's name, read from a snapshot of the file.
 bool loadForPublishing(session::Session& session, const std::string& path, timetable::TimetableState& state,
-                       std::string& schoolName) {
+                       std::string& schoolName, const TimetableChoice& choice) {
     if (session.openSnapshot(path) != session::OpenResult::Opened) return false;
     try {
         model::actLoadTeaDataExecute(*session.db(), session.model());
@@ -43,7 +46,7 @@ bool loadForPublishing(session::Session& session, const std::string& path, timet
         std::fprintf(stderr, "%s\n", e.what());
         return false;
     }
-    if (Status st = state.LoadKeChenData(*session.db()); !st) {
+    if (Status st = loadChosenTimetable(*session.db(), session.model(), state, choice); !st) {
         session.closeDataFile();
         std::fprintf(stderr, "%s\n", st.message().c_str());
         return false;
@@ -59,11 +62,13 @@ bool inside(const std::string& path, const std::string& folder) {
 }
 
 int runPublish(const Args& args) {
-    const std::vector<std::string> withValue = {"--from", "--to", "--tz"};
+    const std::vector<std::string> withValue = {"--from", "--to", "--tz", "--task", "--date"};
     if (Status st = args.checkOptions(withValue, {"--json"}); !st) return usageError(kUsage, st.message());
     const auto positional = args.positional(withValue);
     if (positional.size() != 2) return usageError(kUsage);
     const bool json = args.has("--json");
+    const auto choice = parseTimetableChoice(args);
+    if (!choice) return usageError(kUsage, choice.message());
 
     // Dates and zone.
     const auto fromText = args.value("--from"), toText = args.value("--to");
@@ -113,7 +118,7 @@ int runPublish(const Args& args) {
     session::Session session(prompter, store::directoryOf(path));
     timetable::TimetableState state(session.model());
     std::string schoolName;
-    if (!loadForPublishing(session, path, state, schoolName)) return kExitBadInput;
+    if (!loadForPublishing(session, path, state, schoolName, *choice)) return kExitBadInput;
     if (calendars) {
         if (Status st = checkPeriodTimes(state); !st) {
             std::fprintf(stderr, "%s\n", st.message().c_str());
@@ -158,7 +163,7 @@ int runPublish(const Args& args) {
     return kExitOk;
 }
 
-CommandRegistration publishCommand({"publish", "publish FILE DIR [--from D --to D] [--tz ZONE] [--json]",
+CommandRegistration publishCommand({"publish", "publish FILE DIR [--from D --to D] [--tz ZONE] [--task ID|--date D] [--json]",
                                     "write a static website of every timetable and, with dates, calendar files",
                                     runPublish});
 

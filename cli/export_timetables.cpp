@@ -5,6 +5,8 @@
 // the page is always set up (there is no printer to ask about) and the school
 // name stands as text at A3 (there is no window to paint it). Every option is
 // checked before anything is written (exit 2); the data file is only read.
+// `--task ID` exports a substitution task's own state, `--date D` the timetable
+// in force that day, instead of the stored timetable.
 #include <chrono>
 #include <cstdio>
 #include <ctime>
@@ -14,6 +16,7 @@
 #include "cli/command.h"
 #include "cli/data_transfer.h"
 #include "cli/json.h"
+#include "cli/temp_options.h"
 #include "common/text.h"
 #include "model/editors/subject_colours.h"
 #include "model/school_loader.h"
@@ -128,9 +131,11 @@ int exportTimetables(session::Session& session, const ExportRequest& r, What wha
     auto settings = output::PrintSettings::load(db, day.year, day.month);
     std::vector<model::SubjectColour> colours;
     std::string schoolName;
+    auto choice = parseTimetableChoice(args);
+    if (!choice) return badInput(choice.message());
     try {
         model::actLoadTeaDataExecute(db, m);
-        if (Status st = state.LoadKeChenData(db); !st) return badInput(st.message());
+        if (Status st = loadChosenTimetable(db, m, state, *choice); !st) return badInput(st.message());
         colours = model::SubjectColours::load(db);
         schoolName = output::loadSchoolName(db);
     } catch (const std::exception& e) {
@@ -248,9 +253,11 @@ int exportTimetables(session::Session& session, const ExportRequest& r, What wha
     return finish(book, r, what, *summary);
 }
 
-const std::vector<std::string> kTableValues = {"--ids", "--layout", "--paper", "--margins", "--blank", "--subtitle", "--note"};
+const std::vector<std::string> kTableValues = {"--ids",   "--layout",   "--paper", "--margins", "--blank",
+                                               "--subtitle", "--note", "--task", "--date"};
 const std::vector<std::string> kTableFlags = {"--times", "--no-times", "--no-subject", "--no-teacher", "--teacher-count", "--colour"};
-const std::vector<std::string> kMasterValues = {"--ids", "--paper", "--format", "--subjects", "--subtitle"};
+const std::vector<std::string> kMasterValues = {"--ids",      "--paper",    "--format", "--subjects",
+                                                "--subtitle", "--task", "--date"};
 const std::vector<std::string> kMasterFlags = {"--short", "--no-subject", "--no-teacher", "--fixed-texts", "--template"};
 
 ExportKindRegistration classTables(

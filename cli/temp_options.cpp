@@ -9,6 +9,7 @@
 #include "model/school_model.h"
 #include "session/session.h"
 #include "store/file_ops.h"
+#include "timetable/timetable_state.h"
 #include "versions/temporary_timetables.h"
 
 namespace karvela::cli {
@@ -63,6 +64,29 @@ Result<int> findTeacher(const model::SchoolModel& m, const std::string& option, 
 
 Result<int> findSubject(const model::SchoolModel& m, const std::string& option, const std::string& text) {
     return findIn(m.KemuName, std::min(m.KemuOldNum, model::kMaxSubjects), option, text, "科目");
+}
+
+Result<TimetableChoice> parseTimetableChoice(const Args& args) {
+    TimetableChoice c;
+    if (args.has("--task") && args.has("--date")) return Refusal{"give one of --task and --date"};
+    if (auto v = args.value("--task")) {
+        auto n = parseNumber("--task", *v, 1, kMaxClassId);
+        if (!n) return Refusal{n.message()};
+        c.task = static_cast<int>(*n);
+    }
+    if (auto v = args.value("--date")) {
+        auto d = parseDate("--date", *v);
+        if (!d) return Refusal{d.message()};
+        c.date = *d;
+    }
+    return c;
+}
+
+Status loadChosenTimetable(store::Database& db, model::SchoolModel& m, timetable::TimetableState& state,
+                           const TimetableChoice& choice) {
+    if (choice.task > 0) return versions::openTask(db, m, state, choice.task, todayText());
+    if (!choice.date.empty()) return versions::loadInForce(db, m, state, choice.date);
+    return state.LoadKeChenData(db);
 }
 
 bool openForReading(session::Session& session, const std::string& path) {

@@ -16,6 +16,12 @@ class Session;
 namespace karvela::model {
 struct SchoolModel;
 }
+namespace karvela::store {
+class Database;
+}
+namespace karvela::timetable {
+class TimetableState;
+}
 
 namespace karvela::cli {
 
@@ -29,6 +35,21 @@ std::string todayText();
 // A teacher (1 .. TeaOldNum) or subject (1 .. KemuOldNum) by id or exact name.
 Result<int> findTeacher(const model::SchoolModel& m, const std::string& option, const std::string& text);
 Result<int> findSubject(const model::SchoolModel& m, const std::string& option, const std::string& text);
+
+// "--task ID" (a substitution task's own state) or "--date D" (the timetable in
+// force that day) of the reading commands; neither: the stored timetable.
+class Args;
+struct TimetableChoice {
+    int task = 0;
+    std::string date;
+    bool stored() const { return task == 0 && date.empty(); }
+};
+// Refused for both options at once, an id that is not a number, a date that is not YYYY-MM-DD.
+Result<TimetableChoice> parseTimetableChoice(const Args& args);
+// Loads the chosen timetable (and the model it needs) from `db` into `state`;
+// refused for a task that does not exist.
+Status loadChosenTimetable(store::Database& db, model::SchoolModel& m, timetable::TimetableState& state,
+                           const TimetableChoice& choice);
 
 // Runs `change` first on a read-only snapshot of `path` (its return is the exit
 // code; kProceed means "go on") and, when it would go on, again on the file

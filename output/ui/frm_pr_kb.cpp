@@ -12,16 +12,18 @@
 #include <QDateTime>
 #include <QDialogButtonBox>
 #include <QFontDatabase>
-#include <QFontDialog>
 #include <QFontMetrics>
 #include <QFormLayout>
 #include <QGroupBox>
 #include <QHBoxLayout>
+#include <QIcon>
 #include <QImage>
 #include <QLabel>
 #include <QLineEdit>
 #include <QListWidget>
 #include <QMenu>
+#include <QMouseEvent>
+#include <QPixmap>
 #include <QPainter>
 #include <QProgressBar>
 #include <QPushButton>
@@ -34,6 +36,7 @@
 #include "model/editors/group_sheet.h"
 #include "model/editors/subject_colours.h"
 #include "output/print_settings.h"
+#include "output/ui/frm_font.h"
 #include "session/session.h"
 #include "store/database.h"
 #include "timetable/timetable_state.h"
@@ -54,6 +57,8 @@ QString q(const std::string& s) { return QString::fromStdString(s); }
 std::string s(const QString& q) { return q.toStdString(); }
 
 const char* const kListNames[] = {"lvSelBan", "lvSelTea", "lvSelRoom"};
+// A click further right than this from an item's left edge ticks it.
+constexpr int kCaptionClick = 18;
 const char* const kPrintFailedTitle = "无法直接打印";
 const char* const kPrintFailed =
     "无法调用Excel或WPS直接打印，建议导出后再打开打印。\r\n（在Excel或WPS里面，按住CTRL键或者Shift键不放，可多选标签）";
@@ -146,6 +151,7 @@ void FrmPrKb::buildUi() {
         connect(lv_[w], &QListWidget::itemChanged, this, [this, w](QListWidgetItem* item) {
             if (!filling_) listClicked(w, lv_[w]->row(item));
         });
+        lv_[w]->viewport()->installEventFilter(this);
         box->addWidget(lv_[w], 1);
         auto* findRow = new QHBoxLayout;
         edtFind_[w] = new QLineEdit(this);
@@ -203,13 +209,7 @@ void FrmPrKb::buildUi() {
         connect(chk, &QCheckBox::toggled, lbl, &QWidget::setEnabled);
         connect(btn, &QPushButton::clicked, this, [this, n] {
             FontChoice& f = n == 1 ? settings_.font1 : settings_.font2;
-            QFont font(q(f.name), f.size);
-            font.setBold(f.bold);
-            font.setItalic(f.italic);
-            bool ok = false;
-            const QFont chosen = QFontDialog::getFont(&ok, font, this, "字体");
-            if (!ok) return;
-            f = {s(chosen.family()), chosen.pointSize() > 0 ? chosen.pointSize() : f.size, chosen.bold(), chosen.italic()};
+            f = FrmFont::choose(f, fontSampleText(session_.model(), n), this);
             showFonts();
         });
         auto* row = new QHBoxLayout;
@@ -271,6 +271,22 @@ void FrmPrKb::buildUi() {
     edtBottomText_ = new QLineEdit(this);
     edtBottomText_->setObjectName("edtBottomText");
     form->addRow("底　注：", edtBottomText_);
+    edtXiaoName_ = new QLineEdit(this);
+    edtXiaoName_->setObjectName("edtXiaoName");
+    edtXiaoName_->setToolTip("印在每张表的左上角（不填即不印）");
+    form->addRow("学校名称：", edtXiaoName_);
+    imgColor_ = new QToolButton(this);
+    imgColor_->setObjectName("imgColor");
+    imgColor_->setToolButtonStyle(Qt::ToolButtonTextBesideIcon);
+    imgColor_->setIconSize(QSize(40, 12));
+    imgColor_->setToolTip("多彩课表设置");
+    connect(imgColor_, &QToolButton::clicked, this, [this] {
+        if (!openColours) return;
+        openColours(this);
+        loadColours();
+        showColourState();
+    });
+    form->addRow(imgColor_);
     side->addLayout(form);
     side->addStretch(1);
 
@@ -345,7 +361,68 @@ void FrmPrKb::actLoadData() {
                 static_cast<double>(ini_.paperSideL), static_cast<double>(ini_.paperSideR)};
     setOuterLine(std::clamp(ini_.outLine, 0, 3));
     showFonts();
+    storedSchoolName_.clear();
+    if (store::Database* db = session_.db()) storedSchoolName_ = loadSchoolName(*db);
+    edtXiaoName_->setText(q(storedSchoolName_));
+    loadColours();
+    showColourState();
+    imgColor_->setEnabled(static_cast<bool>(openColours));
     (void)state;
+}
+
+void FrmPrKb::loadColours() {
+    const model::SchoolModel& m = session_.model();
+    subjectColours_.assign(static_cast<std::size_t>(std::max(m.KemuOldNum, 0)) + 1, 0);
+    store::Database* db = session_.db();
+    if (!db) return;
+    try {
+        for (const auto& c : model::SubjectColours::load(*db))
+            if (c.kemuid >= 0 && c.kemuid <= m.KemuOldNum) subjectColours_[static_cast<std::size_t>(c.kemuid)] = c.colour;
+    } catch (const std::exception&) {
+        // No colours: the tables stay black and white.
+    }
+}
+
+void FrmPrKb::showColourState() {
+    // Four swatches: the first subjects' colours when colouring is on, greys when off.
+    QPixmap picture(40, 12);
+    picture.fill(Qt::white);
+    QPainter painter(&picture);
+    const bool on = ini_.color == 1;
+    std::vector<QColor> swatches;
+    if (on)
+        for (int64_t c : subjectColours_)
+            if (c > 0 && swatches.size() < 4) {
+                const spreadsheet::Color rgb = model::colourOfBgr(c);
+                swatches.emplace_back(rgb.red(), rgb.green(), rgb.blue());
+            }
+    const QColor greys[] = {QColor(60, 60, 60), QColor(120, 120, 120), QColor(170, 170, 170), QColor(215, 215, 215)};
+    for (int i = 0; i < 4; ++i) {
+        const QColor fill = i < static_cast<int>(swatches.size()) ? swatches[static_cast<std::size_t>(i)] : on ? QColor(Qt::white) : greys[i];
+        painter.fillRect(i * 10, 0, 9, 11, fill);
+        painter.setPen(QColor(90, 90, 90));
+        painter.drawRect(i * 10, 0, 9, 11);
+    }
+    painter.end();
+    imgColor_->setIcon(QIcon(picture));
+    imgColor_->setText(on ? "多彩课表：开" : "多彩课表：关");
+}
+
+bool FrmPrKb::eventFilter(QObject* watched, QEvent* event) {
+    // A click on an item more than 18 pixels right of its left edge ticks or
+    // unticks it as its box does; the box itself is the list's own.
+    if (event->type() != QEvent::MouseButtonRelease) return QDialog::eventFilter(watched, event);
+    for (int w = 0; w < 3; ++w) {
+        if (!lv_[w] || watched != lv_[w]->viewport()) continue;
+        auto* mouse = static_cast<QMouseEvent*>(event);
+        if (mouse->button() != Qt::LeftButton || running_) return false;
+        const QPoint at = mouse->position().toPoint();
+        QListWidgetItem* item = lv_[w]->itemAt(at);
+        if (!item || at.x() - lv_[w]->visualItemRect(item).left() <= kCaptionClick) return false;
+        item->setCheckState(item->checkState() == Qt::Checked ? Qt::Unchecked : Qt::Checked);
+        return true;
+    }
+    return QDialog::eventFilter(watched, event);
 }
 
 void FrmPrKb::fillList(int which) {
@@ -415,6 +492,7 @@ TimetableExportOptions FrmPrKb::options() const {
     o.showSecond = chkFont2_->isChecked();
     o.blankText = s(edtWuke_->text());
     o.coloured = ini_.color == 1;
+    o.subjectColours = subjectColours_;
     o.headerColour = ini_.color_til;
     o.outLine = outLine_;
     o.bigFont = cbbBigFont_->currentIndex();
@@ -428,7 +506,7 @@ TimetableExportOptions FrmPrKb::options() const {
 }
 
 std::string FrmPrKb::schoolPicture() const {
-    const QString name = q(session_.view().XiaoName);
+    const QString name = edtXiaoName_->text();
     if (name.isEmpty()) return {};
     QFont font("黑体", 12);
     const QFontMetrics metrics(font);
@@ -523,7 +601,11 @@ void FrmPrKb::saveSetting() {
     settings_.Paper = paperArrangements()[static_cast<std::size_t>(std::max(papers_->checkedId(), 0))].code;
     settings_.TimeHead = s(edtTimeHead_->text());
     settings_.BottomText = s(edtBottomText_->text());
-    if (store::Database* db = session_.db(); db && session_.canModify()) (void)settings_.store(*db);
+    if (store::Database* db = session_.db(); db && session_.canModify()) {
+        (void)settings_.store(*db);
+        const std::string name = s(edtXiaoName_->text());
+        if (name != storedSchoolName_ && storeSchoolName(*db, name)) storedSchoolName_ = name;
+    }
     ini_.blankKe = edtWuke_->text();
     ini_.bigFont = cbbBigFont_->currentIndex();
     ini_.outLine = outLine_;

@@ -2,11 +2,15 @@
 // writes them into a workbook through output::TimetableExport, saved to a file
 // the user chooses (then shown in the file manager) or printed directly
 // through the office program from a private temporary folder that is always
-// removed. The pick lists follow output::TableList; the print settings are read
-// on opening and stored on closing, never during an export.
+// removed. The pick lists follow output::TableList (a click on an item's
+// caption, more than 18 pixels right of its left edge, ticks it as its box
+// does); the print settings and the school name are read on opening and stored
+// on closing, never during an export. imgColor opens "多彩课表设置" and shows
+// whether the tables are coloured.
 #pragma once
 
 #include <QDialog>
+#include <functional>
 #include <vector>
 
 #include "output/table_list.h"
@@ -52,11 +56,15 @@ public:
     bool running() const { return running_; }
     // The options the controls say now.
     TimetableExportOptions options() const;
+    // Set by the application: opens "多彩课表设置" (the subject colours and the
+    // two colour options) over `parent`; imgColor is disabled without it.
+    std::function<void(QWidget* parent)> openColours;
 
 protected:
     void showEvent(QShowEvent* event) override;
     void closeEvent(QCloseEvent* event) override;
     void reject() override;
+    bool eventFilter(QObject* watched, QEvent* event) override;
 
 private:
     void buildUi();
@@ -72,6 +80,8 @@ private:
     void outExcelKb(bool print);
     void saveSetting();
     std::string schoolPicture() const;
+    void loadColours();
+    void showColourState();
 
     session::Session& session_;
     ui_base::IniSettings& ini_;
@@ -80,6 +90,8 @@ private:
     std::vector<int> preClasses_, preTeachers_, preRooms_;
     PrintSettings settings_;
     Margins margins_;
+    std::vector<int64_t> subjectColours_;  // [kemuid] 0x00BBGGRR, 0 none
+    std::string storedSchoolName_;
     int outLine_ = 1;
     bool running_ = false, cancel_ = false, filling_ = false;
 
@@ -102,6 +114,8 @@ private:
     QCheckBox* chkTeaJie_ = nullptr;
     QLineEdit* edtTimeHead_ = nullptr;
     QLineEdit* edtBottomText_ = nullptr;
+    QLineEdit* edtXiaoName_ = nullptr;
+    QToolButton* imgColor_ = nullptr;
     QPushButton* btnOutExcel_ = nullptr;
     QPushButton* btnPr_ = nullptr;
     QPushButton* btnCancel_ = nullptr;

@@ -26,6 +26,8 @@
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/groups_dialog.h"
+#include "output/ui/frm_font.h"
+#include "output/ui/frm_pr_kb_all.h"
 #include "support/school_builder.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
@@ -155,6 +157,8 @@ private slots:
             {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
             {"自定义排课条件", [&] { return new conditions::ui::FrmPaiOpt(session, conditions::ConditionForm{}); }},
             {"选择对象", [&] { return new conditions::ui::FrmSelObj(session, conditions::RuleObjects{}); }},
+            {"导出，打印", [&] { return new output::FrmPrKbAll(session, f.window().ini(), f.prompter()); }},
+            {"字体", [&] { return new output::FrmFont(output::FontChoice{"", 16}, "语文"); }},
             {"组名称",
              [&] {
                  groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);

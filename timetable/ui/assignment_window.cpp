@@ -29,6 +29,13 @@ AssignmentWindow::AssignmentWindow(session::Session& session, QWidget* parent) :
     chkKbRkShow2_->setChecked(true);
     top->addWidget(chkKbRkShow1_);
     top->addWidget(chkKbRkShow2_);
+    top->addSpacing(12);
+    auto* print = new QPushButton("导出打印", this);
+    print->setObjectName("btnKbRkPrint");
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (openPrint && state_ && state_->loaded()) openPrint();
+    });
+    top->addWidget(print);
     top->addStretch(1);
     auto* note = new QLabel(kAssignmentTableNote, this);
     note->setObjectName("lblKbRkNote");

@@ -90,6 +90,11 @@ void MasterWindow::buildUi() {
     edits->addSpacing(16);
     QPushButton* lockAll = button("btnKbAllLock", "全校锁定");
     QPushButton* unlockAll = button("btnKbAllUnlock", "全校解锁");
+    edits->addSpacing(16);
+    QPushButton* print = button("btnKbAllPrint", "导出打印");
+    connect(print, &QPushButton::clicked, this, [this] {
+        if (openPrint && state_ && state_->loaded()) openPrint();
+    });
     edits->addStretch(1);
     auto* note = new QLabel(kWheelNote, this);
     note->setObjectName("lblKbAllNote");

@@ -76,6 +76,8 @@ public:
     std::function<void(int selKB, int id)> showView;
     std::function<bool()> saveTimetable;
     std::function<void()> leaveTimetable;
+    // "导出打印": the export dialog of the master timetable.
+    std::function<void()> openPrint;
 
 protected:
     bool eventFilter(QObject* watched, QEvent* event) override;
