@@ -7,6 +7,7 @@
 #include "model/editors/subject_editor.h"
 #include "model/editors/teacher_editor.h"
 #include "model/school_model.h"
+#include "output/workload_sheets.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
@@ -34,6 +35,8 @@ std::string nameAt(const std::vector<std::string>& names, int id) {
 }
 
 }  // namespace
+
+std::string withSupportContact(const std::string& failure) { return failure + "\n" + kSupportContact; }
 
 std::string AssignmentTable::teacherName(int id) const {
     for (const Teacher& t : teachers)

@@ -29,6 +29,9 @@ namespace karvela::output {
 inline constexpr const char* kSubjectsSheetFailed = "导出Excel表模程序出错，请联系微信";
 inline constexpr const char* kDivisionSheetFailed = "Excel程序出错，请联系微信";
 
+// A failure message followed by the support contact line, as windows show it.
+std::string withSupportContact(const std::string& failure);
+
 // File name prefixes; the default names are datedFileName(prefix, now).
 inline constexpr const char* kSubjectsPrefix = "科目节数 数据";
 inline constexpr const char* kAssignmentsPrefix = "任课数据";
