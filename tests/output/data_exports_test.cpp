@@ -19,6 +19,7 @@
 #include "output/workload_sheets.h"
 #include "spreadsheet/sheet_reader.h"
 #include "spreadsheet/workbook.h"
+#include "spreadsheet/worksheet.h"
 #include "support/school_builder.h"
 #include "support/scripted_prompter.h"
 #include "support/spreadsheet_facts.h"
@@ -46,7 +47,7 @@ struct DataExportFixture : ::testing::Test {
     ScriptedPrompter prompter;
     model::SchoolModel m;
 
-    Fixture() {
+    DataExportFixture() {
         b.weekdays({1, 2, 3, 4, 5}).periods(4, 3, 0).grade("初一", {"1班", "2班"}).grade("初二", {"3班"});
         b.subject("语文", 50).subject("数学", 50).subject("体育", 25).subject("音乐", 0);
         b.db().exec("UPDATE kemujieshu SET jieshu=60 WHERE kemuid=2 AND banid=2");
@@ -175,6 +176,11 @@ TEST_F(DataExportFixture, TheAssignmentsSheetHasTheImportHeads) {
     EXPECT_EQ(sheet->text(5, 1), "音乐");
     EXPECT_TRUE(sheet->value(6, 1).isEmpty());
     EXPECT_EQ(sheet->value(3, 4).kind(), spreadsheet::ValueKind::Text) << "periods stay text, never rounded numbers";
+    const spreadsheet::Worksheet& ws = book.sheet(0);
+    const auto grey = spreadsheet::Color::fromBgr(0xC0C0C0);
+    for (auto [row, column] : {std::pair{1, 1}, {1, 4}, {5, 1}}) EXPECT_EQ(ws.style(row, column).fill, grey) << row << "," << column;
+    EXPECT_FALSE(ws.style(2, 2).fill.has_value());
+    EXPECT_FALSE(ws.style(6, 1).fill.has_value());
 
     const auto facts = test::readSpreadsheetFacts(path);
     KARVELA_REQUIRE_FACTS(facts);
@@ -214,6 +220,13 @@ TEST_F(DataExportFixture, TheSubjectsSheetShowsThePageTexts) {
     EXPECT_EQ(sheet->text(6, 2), "1,1.5");
     EXPECT_TRUE(sheet->value(7, 1).isEmpty());
 
+    // The head is grey up to the last grade, in the workbook and in the file.
+    const spreadsheet::Worksheet& ws = book.sheet(0);
+    const auto grey = spreadsheet::Color::fromBgr(0xC0C0C0);
+    EXPECT_EQ(ws.style(1, 1).fill, grey);
+    EXPECT_EQ(ws.style(1, 3).fill, grey);
+    EXPECT_FALSE(ws.style(1, 4).fill.has_value());
+    EXPECT_FALSE(ws.style(2, 1).fill.has_value());
     const auto facts = test::readSpreadsheetFacts(path);
     KARVELA_REQUIRE_FACTS(facts);
     EXPECT_TRUE(facts.has("S0!A1 fill C0C0C0"));
@@ -306,6 +319,21 @@ TEST_F(DataExportFixture, TheDivisionOfWorkListsClassesAndPeriodsPerSubject) {
         }
     }
     EXPECT_TRUE(sheet->value(10, 1).isEmpty());
+
+    const spreadsheet::Worksheet& ws = book.sheet(0);
+    const auto title = ws.mergedArea(1, 1);
+    ASSERT_TRUE(title);
+    EXPECT_EQ(title->lastColumn, 10) << "the title spans the head and the four subjects' pairs";
+    const auto chinese = ws.mergedArea(3, 3);
+    ASSERT_TRUE(chinese);
+    EXPECT_EQ(chinese->lastColumn, 4);
+    EXPECT_EQ(ws.style(1, 1).fontName, "黑体");
+    EXPECT_EQ(ws.style(1, 1).fontSize, 20);
+    EXPECT_EQ(ws.style(6, 3).fontSize, 12);
+    EXPECT_EQ(ws.rowHeight(5), 20);
+    EXPECT_EQ(ws.rowHeight(9), 20);
+    const double widths[] = {10, 5, 11, 5, 11, 5};
+    for (int c = 1; c <= 6; ++c) EXPECT_EQ(ws.columnWidth(c), widths[c - 1]) << c;
 
     const auto facts = test::readSpreadsheetFacts(path);
     KARVELA_REQUIRE_FACTS(facts);
