@@ -4,6 +4,7 @@
 #include <cstdio>
 
 #include "model/school_model.h"
+#include "output/data_exports.h"
 #include "spreadsheet/range.h"
 #include "spreadsheet/workbook.h"
 #include "spreadsheet/worksheet.h"
@@ -45,27 +46,7 @@ void fillWorkloadSheet(spreadsheet::Workbook& book, const model::SchoolModel& m,
 }
 
 void fillWeeklyWorkloadSheet(spreadsheet::Workbook& book, const model::SchoolModel& m) {
-    auto& ws = firstSheet(book);
-    (void)ws.setName("平均每周工作量");
-    ws.cell(1, 1).setText("姓名");
-    ws.cell(1, 2).setText("节数");
-    ws.cell(1, 3).setText("任课");
-    const int positions = model::kMaxTeachers;
-    for (int t = 1; t <= positions; ++t)
-        if (t < static_cast<int>(m.TeaName.size()) && !m.TeaName[t].empty()) ws.cell(t + 1, 1).setText(m.TeaName[t]);
-    std::vector<int> total(static_cast<std::size_t>(positions) + 1, 0), used(static_cast<std::size_t>(positions) + 1, 0);
-    const int n = std::min<int>(m.RenKeNum, static_cast<int>(m.RenkeTea.size()));
-    for (int r = 0; r < n; ++r) {
-        const int t = m.RenkeTea[r];
-        if (t < 1 || t > positions) continue;
-        total[t] += m.RenkeJieshu[r];
-        ws.cell(t + 1, 2).setNumber(total[t] / 10.0);
-        const int b = m.RenkeBan[r], k = m.RenkeKe[r];
-        const std::string ban = b >= 0 && b < static_cast<int>(m.BanName.size()) ? m.BanName[b] : std::string();
-        const std::string ke = k >= 0 && k < static_cast<int>(m.KemuName.size()) ? m.KemuName[k] : std::string();
-        ws.cell(t + 1, 3 + used[t]++).setText(ban + "【" + ke + "】" + formatTenths(m.RenkeJieshu[r]) + "节");
-    }
-    ws.autoFitColumns();
+    fillAssignmentStatSheet(book, AssignmentTable::fromModel(m));
 }
 
 std::string workloadFileName(Day from, Day to) {

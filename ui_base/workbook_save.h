@@ -4,6 +4,7 @@
 #pragma once
 
 #include <QString>
+#include <functional>
 #include <string>
 
 #include "common/prompter.h"
@@ -17,5 +18,14 @@ namespace karvela::ui_base {
 // `failureTitle` and returns false (nothing at `path` changed).
 bool saveWorkbookAndShow(const spreadsheet::Workbook& book, const QString& path, Prompter& prompter,
                          const std::string& failureTitle, const std::string& failureText);
+
+// A data export from a window, start to end: asks where to save (the
+// spreadsheet filter, `defaultName` in the home folder), fills a new workbook
+// (an exception shows `buildFailure` and nothing is written), then saves and
+// shows it as saveWorkbookAndShow does. Returns the path saved; empty when
+// cancelled or failed.
+QString exportWorkbook(Prompter& prompter, const std::string& defaultName,
+                       const std::function<void(spreadsheet::Workbook&)>& fill, const std::string& buildFailure,
+                       const std::string& saveFailure);
 
 }  // namespace karvela::ui_base

@@ -19,6 +19,7 @@
 #include "model/school_model.h"
 #include "output/teacher_week.h"
 #include "output/ui/frm_tmp_kb.h"
+#include "output/data_exports.h"
 #include "output/workload_sheets.h"
 #include "session/session.h"
 #include "spreadsheet/workbook.h"
@@ -105,10 +106,12 @@ FrmOutWorkNum::FrmOutWorkNum(session::Session& session, timetable::TimetableArra
     auto* mniWeekWork = pmOut_->addAction("平均每周工作量", this, &FrmOutWorkNum::exportWeekly);
     mniWeekWork->setObjectName("mniWeekWork");
     auto* mniRkFenGong = pmOut_->addAction("教师任课分工表", this, [this] {
-        if (divisionExport) divisionExport(this);
+        if (divisionExport)
+            divisionExport(this);
+        else
+            exportDivision();
     });
     mniRkFenGong->setObjectName("mniRkFenGong");
-    connect(pmOut_, &QMenu::aboutToShow, this, [this, mniRkFenGong] { mniRkFenGong->setEnabled(bool(divisionExport)); });
     btnToExcel_->setMenu(pmOut_);
 
     auto* btnQz = new QPushButton("科目权重", this);
@@ -274,6 +277,14 @@ void FrmOutWorkNum::exportWeekly() {
     }
     ui_base::saveWorkbookAndShow(book, QString::fromStdString(spreadsheet::withXlsxExtension(*chosen)), prompter, "提示",
                                  kCannotSaveExcel);
+}
+
+void FrmOutWorkNum::exportDivision() {
+    // The teachers and assignments as opening the window reloaded them.
+    ui_base::exportWorkbook(
+        session_.prompter(), datedFileName(kDivisionPrefix, std::time(nullptr)),
+        [this](spreadsheet::Workbook& book) { fillDivisionSheet(book, AssignmentTable::fromModel(session_.model())); },
+        withSupportContact(kDivisionSheetFailed), kCannotSaveExcel);
 }
 
 }  // namespace karvela::output::ui

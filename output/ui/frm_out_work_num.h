@@ -37,7 +37,7 @@ public:
     // The main window's workload command: "课程表未排，不能计算工作量。" without a
     // timetable; otherwise reloads the teachers and the permanent timetable and
     // shows the window modally. `openWeights` opens the subject-weight window;
-    // `divisionExport` writes "教师任课分工表" (none: the item is disabled).
+    // `divisionExport` replaces the window's own "教师任课分工表" export.
     static void open(session::Session& session, QWidget* parent, std::function<void(QWidget*)> openWeights,
                      std::function<void(QWidget*)> divisionExport = {});
 
@@ -55,6 +55,8 @@ public:
     void showTimetable();
     void exportWorkload();
     void exportWeekly();
+    // "教师任课分工表" of the teachers and assignments the window loaded.
+    void exportDivision();
 
     QDateEdit* dtp1() const { return dtp1_; }
     QDateEdit* dtp2() const { return dtp2_; }

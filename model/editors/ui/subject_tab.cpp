@@ -11,8 +11,12 @@
 #include <QTableView>
 #include <QUndoStack>
 #include <QVBoxLayout>
+#include <ctime>
 
 #include "model/editors/ui/editor_command.h"
+#include "output/data_exports.h"
+#include "output/workload_sheets.h"
+#include "ui_base/workbook_save.h"
 #include "ui_base/undo_stack.h"
 #include "ui_base/view_only.h"
 #include "model/editors/ui/save_outcome.h"
@@ -66,6 +70,11 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     btnTeshuset_->setToolTip("设置所选科目的“尽量排、一定排、不排”");
     commands_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_};
     for (QPushButton* b : commands_) bar->addWidget(b);
+    // Exporting only reads: a viewer may export too, so it is not one of the commands.
+    auto* btnToExcel = button(this, "btnKeToExcel", "导出数据");
+    btnToExcel->setToolTip("把科目及各年级节数导出为电子表格（可用于导入）");
+    bar->addWidget(btnToExcel);
+    connect(btnToExcel, &QPushButton::clicked, this, &SubjectTab::exportData);
     bar->addSpacing(16);
     bar->addWidget(new QLabel("分班设置节数：", this));
     cbbKeBan_ = new QComboBox(this);
@@ -380,6 +389,13 @@ void SubjectTab::openWeights() {
     if (!showIfRefused(session_.prompter(), session_.canModify())) return;
     SubjectWeightsDialog dialog(*session_.db(), session_.prompter(), this);
     dialog.exec();
+}
+
+void SubjectTab::exportData() {
+    ui_base::exportWorkbook(
+        session_.prompter(), output::datedFileName(output::kSubjectsPrefix, std::time(nullptr)),
+        [this](spreadsheet::Workbook& book) { output::fillSubjectsSheet(book, editor_); },
+        output::withSupportContact(output::kSubjectsSheetFailed), output::kCannotSaveExcel);
 }
 
 }  // namespace karvela::model::ui

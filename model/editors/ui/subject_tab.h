@@ -66,6 +66,9 @@ public:
     void setRoomMode(bool rooms);
     void showClassesOf(int jiid);  // 0 hides the per-class view
     void openWeights();
+    // "导出数据": the subjects and their weekly periods as the page shows them,
+    // unsaved edits included, saved where the user says and shown.
+    void exportData();
 
 private:
     // Column widths of both grids, and the footer under them.

@@ -44,6 +44,7 @@ TeacherGridTab::TeacherGridTab(std::shared_ptr<TeacherWork> work, QWidget* paren
     bar->addWidget(chkShowJie_);
     bar->addWidget(btnTeaList_);
     bar->addWidget(btnName2);
+    bar->addWidget(work_->exportButton(this, "导出◢", "btnTeaToExcel2"));
     bar->addStretch();
     bar->addWidget(btnToList);
     layout->addLayout(bar);

@@ -71,6 +71,8 @@ TeacherListTab::TeacherListTab(std::shared_ptr<TeacherWork> work, QWidget* paren
     auto* findBar = new QHBoxLayout;
     findBar->addWidget(edtFind_);
     findBar->addWidget(btnFind);
+    findBar->addSpacing(16);
+    findBar->addWidget(work_->exportButton(this, "导出数据◢", "btnTeaToExcel"));
     findBar->addStretch();
     findBar->addWidget(btnToGrid);
     layout->addLayout(findBar);

@@ -1,10 +1,15 @@
 #include "model/editors/ui/teacher_work.h"
 
 #include <QMenu>
+#include <QPushButton>
+#include <ctime>
 #include <QUndoStack>
 
 #include "model/editors/ui/editor_command.h"
 #include "model/editors/ui/save_outcome.h"
+#include "output/data_exports.h"
+#include "output/workload_sheets.h"
+#include "ui_base/workbook_save.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -77,6 +82,44 @@ void TeacherWork::showShortNameMenu(QWidget* parent, const QPoint& globalPos) {
         menu.addAction(fills[i], parent, [this, i] { fillShortNames(i); })->setEnabled(!readOnly_);
     }
     menu.exec(globalPos);
+}
+
+void TeacherWork::exportData(DataExport what) {
+    const char* prefix = output::kAssignmentsPrefix;
+    std::string failure = output::kWeeklySheetFailed;
+    void (*fill)(spreadsheet::Workbook&, const output::AssignmentTable&) = output::fillAssignmentsSheet;
+    if (what == DataExport::Statistic) {
+        prefix = output::kAssignmentStatsPrefix;
+        fill = output::fillAssignmentStatSheet;
+    } else if (what == DataExport::Division) {
+        prefix = output::kDivisionPrefix;
+        failure = output::kDivisionSheetFailed;
+        fill = output::fillDivisionSheet;
+    }
+    ui_base::exportWorkbook(
+        session_.prompter(), output::datedFileName(prefix, std::time(nullptr)),
+        [&](spreadsheet::Workbook& book) { fill(book, output::AssignmentTable::fromEditor(editor_)); },
+        output::withSupportContact(failure), output::kCannotSaveExcel);
+}
+
+QPushButton* TeacherWork::exportButton(QWidget* parent, const QString& text, const char* objectName) {
+    auto* button = new QPushButton(text, parent);
+    button->setObjectName(objectName);
+    auto* menu = new QMenu(button);
+    menu->setObjectName("pmTeaToExcel");
+    struct Item {
+        const char* text;
+        const char* name;
+        DataExport what;
+    };
+    for (const Item& item : {Item{"任课数据（可用于导入）", "mniRenkeToExcel", DataExport::Assignments},
+                             Item{"任课统计表格", "mniRenkeStat", DataExport::Statistic},
+                             Item{"教师任课分工表", "mniRkFenGong", DataExport::Division}}) {
+        QAction* action = menu->addAction(item.text, parent, [this, w = item.what] { exportData(w); });
+        action->setObjectName(item.name);
+    }
+    button->setMenu(menu);
+    return button;
 }
 
 }  // namespace karvela::model::ui

@@ -14,6 +14,7 @@
 #include "ui_base/editor_tab.h"
 
 class QMenu;
+class QPushButton;
 class QUndoStack;
 class QWidget;
 
@@ -61,6 +62,15 @@ public:
     // The short-name menu of the "简称" heading, for both views.
     void fillShortNames(int choice);  // 0..4 the five fills, 5 undo, 6 clear
     void showShortNameMenu(QWidget* parent, const QPoint& globalPos);
+
+    // The data exports of both views, from what the editor holds now (unsaved
+    // edits included): "任课数据（可用于导入）" (the assignment import's layout),
+    // "任课统计表格" (the assignment statistic) and "教师任课分工表". Each asks
+    // where to save, writes and shows the file; viewers may export.
+    enum class DataExport { Assignments, Statistic, Division };
+    void exportData(DataExport what);
+    // A button ("导出数据◢", "导出◢") whose menu offers the three exports.
+    QPushButton* exportButton(QWidget* parent, const QString& text, const char* objectName);
 
     // Opens the placement preference window for a row (it reads the ticked rows
     // too and changes levels through setPreferences); true when it changed levels.
