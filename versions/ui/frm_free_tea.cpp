@@ -14,6 +14,7 @@
 #include <QRadioButton>
 #include <QScreen>
 #include <QVBoxLayout>
+#include <algorithm>
 #include <ctime>
 
 #include "common/pinyin.h"
@@ -423,7 +424,12 @@ void FrmFreeTea::openPreview() {
     if (!preview_) {
         preview_ = new ui_base::FrmTmpKb(this);
         // Below the query when the screen has room for both.
-        if (!query_.substitution && !lowScreen(this)) preview_->move(x(), frameGeometry().bottom() + 8);
+        const QScreen* screen = this->screen() ? this->screen() : QApplication::primaryScreen();
+        if (!query_.substitution && !lowScreen(this) && screen) {
+            const QRect room = screen->availableGeometry();
+            const int top = frameGeometry().bottom() + 8;
+            preview_->setGeometry(x(), top, width(), std::max(200, room.bottom() - top - 30));
+        }
     }
     refreshPreview();
     preview_->show();

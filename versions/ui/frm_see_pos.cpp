@@ -4,6 +4,7 @@
 #include <QHBoxLayout>
 #include <QHeaderView>
 #include <QPushButton>
+#include <QScreen>
 #include <QTableWidget>
 #include <QVBoxLayout>
 #include <ctime>
@@ -75,7 +76,13 @@ FrmSeePos::FrmSeePos(session::Session& session, const timetable::TimetableState&
     auto* layout = new QVBoxLayout(this);
     layout->addWidget(sgPos_, 1);
     layout->addLayout(buttons);
-    resize(900, 560);
+    // Wide enough for every column when the screen has room, else it scrolls.
+    QSize size(static_cast<int>(figures_.columns.size()) * kColumnWidth + 48, 560);
+    if (const QScreen* screen = QApplication::primaryScreen()) {
+        const QRect room = screen->availableGeometry();
+        size = size.boundedTo(QSize(room.width() - 24, room.height() - 60));
+    }
+    resize(size.expandedTo(QSize(480, 300)));
 }
 
 void FrmSeePos::exportTable() {
