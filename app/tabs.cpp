@@ -32,6 +32,8 @@
 #include "timetable/ui/assignment_window.h"
 #include "timetable/ui/master_window.h"
 #include "timetable/ui/timetable_tab.h"
+#include "versions/ui/frm_free_tea.h"
+#include "versions/ui/frm_see_pos.h"
 
 namespace karvela::app {
 
@@ -181,6 +183,12 @@ void installTabs(MainWindow& window) {
             model::ui::GroupsDialog groups(window.session(), kind, &window);
             groups.exec();
         });
+    // "空闲教师" and "分布情况": the free-teacher query (today's dated tasks
+    // applied) and the distribution table of the permanent timetable.
+    window.setHomeEntry(HomeEntry::FreeTeachers,
+                        [&window] { versions::ui::openFreeTeacherQuery(window.session(), &window); });
+    window.setHomeEntry(HomeEntry::Distribution,
+                        [&window] { versions::ui::openDistribution(window.session(), &window); });
     // "工作量统计": its "科目权重" opens the subjects' weight window.
     window.setHomeEntry(HomeEntry::Workload, [&window] {
         output::ui::FrmOutWorkNum::open(window.session(), &window, [&window](QWidget* parent) {

@@ -1,30 +1,14 @@
-// FrmTmpKb: the small timetable window, one person's week as a grid (days
-// across, periods down). Reusable: a caller gives the caption and the texts;
-// showing it again for someone else refreshes it in place.
+// FrmTmpKb of the output windows: the shared small timetable window of ui_base.
 #pragma once
 
-#include <QDialog>
-#include <functional>
-#include <string>
-
-class QTableWidget;
-
-namespace karvela::model {
-struct SchoolModel;
-}
+#include "ui_base/frm_tmp_kb.h"
 
 namespace karvela::output::ui {
 
-class FrmTmpKb : public QDialog {
+class FrmTmpKb : public ui_base::FrmTmpKb {
     Q_OBJECT
 public:
-    explicit FrmTmpKb(QWidget* parent = nullptr);
-    // Fills the grid for the school's week; `text(J)` is the cell of slot J.
-    void showWeek(const QString& caption, const model::SchoolModel& m, const std::function<std::string(int J)>& text);
-    QTableWidget* grid() const { return grid_; }
-
-private:
-    QTableWidget* grid_;
+    using ui_base::FrmTmpKb::FrmTmpKb;
 };
 
 }  // namespace karvela::output::ui

@@ -1,4 +1,4 @@
-#include "output/ui/frm_tmp_kb.h"
+#include "ui_base/frm_tmp_kb.h"
 
 #include <QHeaderView>
 #include <QTableWidget>
@@ -6,7 +6,7 @@
 
 #include "model/school_model.h"
 
-namespace karvela::output::ui {
+namespace karvela::ui_base {
 
 FrmTmpKb::FrmTmpKb(QWidget* parent) : QDialog(parent), grid_(new QTableWidget(this)) {
     setObjectName("FrmTmpKb");
@@ -22,7 +22,8 @@ FrmTmpKb::FrmTmpKb(QWidget* parent) : QDialog(parent), grid_(new QTableWidget(th
 }
 
 void FrmTmpKb::showWeek(const QString& caption, const model::SchoolModel& m,
-                        const std::function<std::string(int J)>& text) {
+                        const std::function<std::string(int J)>& text,
+                        const std::function<std::optional<QColor>(int J)>& fill) {
     setWindowTitle(caption);
     const int ppd = m.PeriodsPerDay();
     grid_->clear();
@@ -34,10 +35,13 @@ void FrmTmpKb::showWeek(const QString& caption, const model::SchoolModel& m,
         grid_->setVerticalHeaderItem(p - 1, new QTableWidgetItem(QString::fromStdString(m.JieName[p])));
     for (int d = 1; d <= m.theDay; ++d)
         for (int p = 1; p <= ppd; ++p) {
-            auto* item = new QTableWidgetItem(QString::fromStdString(text((d - 1) * ppd + p)));
+            const int J = (d - 1) * ppd + p;
+            auto* item = new QTableWidgetItem(QString::fromStdString(text(J)));
             item->setTextAlignment(Qt::AlignCenter);
+            if (fill)
+                if (const std::optional<QColor> c = fill(J)) item->setBackground(*c);
             grid_->setItem(p - 1, d - 1, item);
         }
 }
 
-}  // namespace karvela::output::ui
+}  // namespace karvela::ui_base
