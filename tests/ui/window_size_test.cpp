@@ -27,6 +27,7 @@
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/groups_dialog.h"
 #include "support/school_builder.h"
+#include "versions/ui/frm_new_tmp_kb.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
 
@@ -155,6 +156,7 @@ private slots:
             {"教师分组", [&] { return new model::ui::GroupsDialog(session, model::GroupKind::Teacher); }},
             {"自定义排课条件", [&] { return new conditions::ui::FrmPaiOpt(session, conditions::ConditionForm{}); }},
             {"选择对象", [&] { return new conditions::ui::FrmSelObj(session, conditions::RuleObjects{}); }},
+            {"开始临时调代课", [&] { return new versions::ui::FrmNewTmpKb(session); }},
             {"组名称",
              [&] {
                  groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);
