@@ -514,9 +514,11 @@ void MainWindow::btnCancelClick() {
 }
 
 void MainWindow::actFormBackExecute() {
+    const ui_base::TabId left = visible_;
     if (ui_base::EditorTab* logic = logic_.value(visible_, nullptr)) logic->leave();
     showOnly(ui_base::TabId::Home);
     refreshHome();
+    if (left != ui_base::TabId::Home && returnedHome) returnedHome(left);
 }
 
 void MainWindow::clearStep(int step) {

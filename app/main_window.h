@@ -102,6 +102,9 @@ public:
     std::function<session::TemporaryDataChoice()> saveHistoryBack;
     // The caption shown for a temporary timetable on the timetable tabs (help page "22").
     bool temporaryTimetableOpen = false;
+    // Runs after "退回" has left tab `left` for the home page (an open
+    // temporary timetable goes back to its task window); set by the tabs.
+    std::function<void(ui_base::TabId left)> returnedHome;
 
     QTimer* tmrChkVer() { return &tmrChkVer_; }
     bool closingInProgress() const { return closingInProgress_; }

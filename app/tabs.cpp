@@ -34,6 +34,7 @@
 #include "timetable/ui/timetable_tab.h"
 #include "versions/ui/frm_free_tea.h"
 #include "versions/ui/frm_see_pos.h"
+#include "versions/ui/frm_new_tmp_kb.h"
 
 namespace karvela::app {
 
@@ -189,6 +190,24 @@ void installTabs(MainWindow& window) {
                         [&window] { versions::ui::openFreeTeacherQuery(window.session(), &window); });
     window.setHomeEntry(HomeEntry::Distribution,
                         [&window] { versions::ui::openDistribution(window.session(), &window); });
+    // "临时课表": the task window; a task chosen there opens in the timetable tab,
+    // and "退回" from it comes back to the window.
+    auto openTasks = [&window] {
+        window.session().view().KbOpenMode = 0;
+        if (!versions::ui::FrmNewTmpKb::open(window.session(), &window)) return;
+        window.temporaryTimetableOpen = true;
+        window.enterStep(6);
+        if (window.visibleTab() == ui_base::TabId::Kb) return;
+        window.temporaryTimetableOpen = false;
+        window.session().view().KbOpenMode = 0;
+    };
+    window.setHomeEntry(HomeEntry::TemporaryTimetables, openTasks);
+    window.returnedHome = [&window, openTasks](ui_base::TabId left) {
+        const bool timetable = left == ui_base::TabId::Kb || left == ui_base::TabId::KbAll || left == ui_base::TabId::RkAll;
+        if (!timetable || window.session().view().KbOpenMode != 1) return;
+        window.temporaryTimetableOpen = false;
+        openTasks();
+    };
     // "工作量统计": its "科目权重" opens the subjects' weight window.
     window.setHomeEntry(HomeEntry::Workload, [&window] {
         output::ui::FrmOutWorkNum::open(window.session(), &window, [&window](QWidget* parent) {

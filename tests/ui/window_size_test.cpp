@@ -29,6 +29,7 @@
 #include "output/ui/frm_font.h"
 #include "output/ui/frm_pr_kb_all.h"
 #include "support/school_builder.h"
+#include "versions/ui/frm_new_tmp_kb.h"
 #include "support/ui/app_fixture.h"
 #include "support/ui/modal.h"
 
@@ -159,6 +160,7 @@ private slots:
             {"选择对象", [&] { return new conditions::ui::FrmSelObj(session, conditions::RuleObjects{}); }},
             {"导出，打印", [&] { return new output::FrmPrKbAll(session, f.window().ini(), f.prompter()); }},
             {"字体", [&] { return new output::FrmFont(output::FontChoice{"", 16}, "语文"); }},
+            {"开始临时调代课", [&] { return new versions::ui::FrmNewTmpKb(session); }},
             {"组名称",
              [&] {
                  groupEditor = std::make_unique<model::GroupEditor>(*session.db(), model::GroupKind::Subject);

@@ -709,6 +709,10 @@ void TimetableTab::buildUi() {
     tmp->addWidget(dtpTmpKbFrom_);
     tmp->addWidget(new QLabel("至", pnlTmpKbTime_));
     tmp->addWidget(dtpTmpKbTo_);
+    tmp->addSpacing(16);
+    btnChnMode_ = new QPushButton("寻找教师代课", pnlTmpKbTime_);
+    btnChnMode_->setObjectName("btnChnMode");
+    tmp->addWidget(btnChnMode_);
     tmp->addStretch(1);
     pnlTmpKbTime_->hide();
     outer->addWidget(pnlTmpKbTime_);
@@ -847,8 +851,19 @@ void TimetableTab::buildUi() {
         dtpTmpKbTo_->setEnabled(on);
         temporaryEdited();
     });
-    connect(dtpTmpKbFrom_, &QDateEdit::dateChanged, this, temporaryEdited);
-    connect(dtpTmpKbTo_, &QDateEdit::dateChanged, this, temporaryEdited);
+    // The period stays in order: a start after the end moves the end to it, an
+    // end before the start moves the start to it.
+    connect(dtpTmpKbFrom_, &QDateEdit::dateChanged, this, [this, temporaryEdited](const QDate& from) {
+        if (dtpTmpKbTo_->date() < from) dtpTmpKbTo_->setDate(from);
+        temporaryEdited();
+    });
+    connect(dtpTmpKbTo_, &QDateEdit::dateChanged, this, [this, temporaryEdited](const QDate& to) {
+        if (dtpTmpKbFrom_->date() > to) dtpTmpKbFrom_->setDate(to);
+        temporaryEdited();
+    });
+    connect(btnChnMode_, &QPushButton::clicked, this, [this] {
+        if (state_ && state_->loaded() && state_->KbOpenMode() != 0 && findSubstitute_) findSubstitute_();
+    });
 }
 
 void TimetableTab::releaseState() {
@@ -1218,6 +1233,8 @@ void TimetableTab::showTemporaryStrip() {
     pnlTmpKbTime_->setVisible(temporary);
     if (!temporary) return;
     const TemporaryTimetable& t = state_->temporary();
+    // An open task shows what it changed against its base.
+    chkShowChn_->setChecked(true);
     filling_ = true;
     edtChnName_->setText(q(t.name));
     chkChnTime_->setChecked(t.timed);

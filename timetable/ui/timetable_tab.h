@@ -232,6 +232,9 @@ public:
     std::function<void(std::vector<int> classes, std::vector<int> teachers, std::vector<int> rooms)> openPrint;
     // The change list's "调课通知": notices of the working state against the base.
     std::function<void()> openChangeNotices;
+    // The strip's "寻找教师代课" (btnChnMode) of an open temporary timetable;
+    // set by the application. Without a hook the button does nothing.
+    void setFindSubstituteHook(std::function<void()> hook) { findSubstitute_ = std::move(hook); }
     // The change list's "导出、打印被调动的表": every class ("B") and teacher ("T") it lists.
     void printChangedTables();
     // The check window while it exists (it is made with the first class view
@@ -387,6 +390,8 @@ private:
     QCheckBox* chkChnTime_ = nullptr;
     QDateEdit* dtpTmpKbFrom_ = nullptr;
     QDateEdit* dtpTmpKbTo_ = nullptr;
+    QPushButton* btnChnMode_ = nullptr;
+    std::function<void()> findSubstitute_;
 };
 
 }  // namespace karvela::timetable::ui

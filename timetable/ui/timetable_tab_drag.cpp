@@ -53,7 +53,8 @@ void TimetableTab::buildDragUi(QBoxLayout* options, QBoxLayout* side) {
     trckbrAlp_->setValue(std::clamp(ini_.MovKbAlp, 40, 255));
     trckbrAlp_->setFixedWidth(120);
     trckbrAlp_->setEnabled(chkShowMovFrm_->isChecked());
-    chkShowChn_ = new QCheckBox("被调动的表", this);
+    chkShowChn_ = new QCheckBox("显示调动情况", this);
+    chkShowChn_->setToolTip("显示“被调动的表”");
     chkShowChn_->setObjectName("chkShowChn");
     chkShowChn_->setChecked(ini_.showChn != 0);
     options->addWidget(chkShowMovFrm_);
