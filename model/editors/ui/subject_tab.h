@@ -66,6 +66,11 @@ public:
     void setRoomMode(bool rooms);
     void showClassesOf(int jiid);  // 0 hides the per-class view
     void openWeights();
+    // "导入数据": the instruction dialog (with its template), the file, then the
+    // subjects of the sheet as one step.
+    void importFromExcel();
+    // "第一步：生成表模": the grades and the subject list as they stand in the tab.
+    void writeTemplate();
 
 private:
     // Column widths of both grids, and the footer under them.
