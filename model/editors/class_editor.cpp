@@ -223,6 +223,20 @@ int ClassEditor::addGrades(int count) {
     return first;
 }
 
+int ClassEditor::importGrades(const std::vector<ImportedGrade>& grades) {
+    int added = 0;
+    for (const ImportedGrade& imported : grades) {
+        if (imported.classes.empty()) continue;
+        Action add{Action::InsertGrade, {static_cast<int>(grades_.size()), -1}};
+        add.grade = {0, imported.name, {}, nextKey_++};
+        for (const std::string& name : imported.classes) add.grade.classes.push_back({0, name, nextKey_++});
+        record(std::move(add));
+        ++added;
+    }
+    if (added > 0) touch();
+    return added;
+}
+
 void ClassEditor::addClasses(int grade, int count) {
     if (grade < 0 || grade >= static_cast<int>(grades_.size())) return;
     for (int i = 0; i < std::max(count, 1); ++i) {

@@ -61,6 +61,12 @@ struct ClassPosition {
 
 enum class GradeNameFormat { Primary, SevenToNine, Chuji, NineYear, Senior, Complete, College };
 
+// A grade read from a spreadsheet: its name and its class names, as read.
+struct ImportedGrade {
+    std::string name;
+    std::vector<std::string> classes;
+};
+
 class ClassEditor {
 public:
     static constexpr const char* kNewGrade = "未命名 年级";
@@ -135,6 +141,11 @@ public:
     // "撤消填充班级": the names from before the last fill, for the classes still there.
     bool undoFillClassNames();
     bool canUndoFill() const { return !beforeFill_.empty(); }
+    // "导入班级数据..": appends the grades after the existing ones, each with its
+    // classes, as one step; what is there stays. A grade without classes adds
+    // nothing (the save would drop it). Returns how many grades were added; the
+    // names are checked by the save as typed names are.
+    int importGrades(const std::vector<ImportedGrade>& grades);
     // Grade names by position; positions beyond the format keep their names. The
     // college format counts back from `currentYear` for the last grade.
     void applyGradeFormat(GradeNameFormat format, int currentYear);

@@ -175,7 +175,7 @@ Result<GroupImportReport> importGroups(store::Database& db, GroupKind kind, cons
 Result<GroupImportReport> importGroupsFromFile(store::Database& db, GroupKind kind, const std::string& path,
                                                bool dryRun) {
     auto sheet = spreadsheet::readFirstSheet(path);
-    if (!sheet) return refuse(kGroupFileUnreadable);
+    if (!sheet) return refuse(std::string(kGroupFileUnreadable) + "\n" + sheet.message());
     auto groups = readGroupSheet(*sheet);
     if (!groups) return groups.refusal();
     return importGroups(db, kind, *groups, dryRun);

@@ -105,8 +105,9 @@ std::vector<RoomRow> RoomEditor::roomsOfSheet(const spreadsheet::SheetData& shee
 }
 
 Result<int> RoomEditor::importFile(const std::string& path) {
+    // A file the reader refuses: the import's message, then the reader's reason on a line of its own.
     auto read = spreadsheet::readFirstSheet(path);
-    if (!read) return refuse(kUnreadableFile, Severity::Error);
+    if (!read) return refuse(std::string(kUnreadableFile) + "\n" + read.message(), Severity::Error);
     const std::vector<RoomRow> rooms = roomsOfSheet(*read);
     appendRooms(rooms);
     return static_cast<int>(rooms.size());

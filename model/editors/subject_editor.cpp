@@ -375,11 +375,9 @@ std::string SubjectEditor::gradeCellText(int r, int jiid) const {
     return joinedOrSingle(values, true);
 }
 
-std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int r) {
-    if (r < 0 || r >= rowCount()) return {};
+std::string SubjectEditor::applyGradeCell(SubjectRow& row, const std::string& InputStr, int JiTmp) const {
     const auto classes = classesOf(JiTmp);
-    SubjectRow changed = rows_[r];
-    auto& periods = changed.periods;
+    auto& periods = row.periods;
     std::string shown;
     if (InputStr.find(',') != std::string::npos) {
         std::string rest = InputStr;
@@ -409,7 +407,14 @@ std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int 
         for (int b : classes)
             if (b < static_cast<int>(periods.size())) periods[b] = value.value_or(0);
     }
-    setRow(r, PeriodsField, changed, classes);
+    return shown;
+}
+
+std::string SubjectEditor::InputJie(const std::string& InputStr, int JiTmp, int r) {
+    if (r < 0 || r >= rowCount()) return {};
+    SubjectRow changed = rows_[r];
+    const std::string shown = applyGradeCell(changed, InputStr, JiTmp);
+    setRow(r, PeriodsField, changed, classesOf(JiTmp));
     touch();
     return shown;
 }
@@ -629,19 +634,23 @@ std::string SubjectEditor::TeshuStr_Ke(int r) const {
 
 // ---- rows ------------------------------------------------------------------------------
 
-int SubjectEditor::addSubject() {
-    std::set<int> used;
-    for (const auto& row : rows_) used.insert(row.id);
-    int id = 0;
+std::vector<int> SubjectEditor::freeIds() const {
+    std::vector<bool> used(kMaxSubjectId + 1, false);
+    for (const auto& row : rows_)
+        if (row.id >= 1 && row.id <= kMaxSubjectId) used[row.id] = true;
+    std::vector<int> ids;
     for (int k = loadedCount_ + 1; k <= kMaxSubjectId; ++k)
-        if (!used.count(k)) {
-            id = k;
-            break;
-        }
-    if (id == 0) {
-        prompter_.inform(kMessageTitle, "科目数量已达上限（500个）。", Severity::Warning);
+        if (!used[k]) ids.push_back(k);
+    return ids;
+}
+
+int SubjectEditor::addSubject() {
+    const auto free = freeIds();
+    if (free.empty()) {
+        prompter_.inform(kMessageTitle, kTooManySubjects, Severity::Warning);
         return -1;
     }
+    const int id = free.front();
     SubjectRow row;
     row.id = id;
     row.isNew = true;
@@ -652,6 +661,64 @@ int SubjectEditor::addSubject() {
     record(std::move(insert));
     touch();
     return rowCount() - 1;
+}
+
+Result<SubjectImportCounts> SubjectEditor::importSubjects(const ImportedSubjectSheet& sheet) {
+    SubjectImportCounts counts;
+    // Column -> grade id (0: ignored).
+    std::vector<int> gradeOf(sheet.headers.size(), 0);
+    for (std::size_t c = 0; c < sheet.headers.size(); ++c) {
+        for (int jiid : gradeIds())
+            if (gradeName(jiid) == sheet.headers[c]) {
+                gradeOf[c] = jiid;
+                break;
+            }
+        if (gradeOf[c] == 0) counts.unmatchedHeaders.push_back(sheet.headers[c]);
+    }
+    auto rowNamed = [&](const std::string& name) {
+        for (int r = 0; r < rowCount(); ++r)
+            if (rows_[r].name == name) return r;
+        return -1;
+    };
+    // Every id a new name needs is found before anything changes.
+    std::set<std::string> newNames;
+    for (const auto& row : sheet.rows)
+        if (rowNamed(row.name) < 0) newNames.insert(row.name);
+    const auto free = freeIds();
+    if (newNames.size() > free.size()) return refuse(kTooManySubjects);
+
+    std::size_t nextFree = 0;
+    std::set<int> named;
+    for (const auto& imported : sheet.rows) {
+        int r = rowNamed(imported.name);
+        if (r < 0) {
+            SubjectRow row;
+            row.id = free[nextFree++];
+            row.isNew = true;
+            row.name = imported.name;
+            row.periods.assign(classSlots_, 0);
+            row.teshu.resize({classSlots_, 8, 28}, 0);
+            Action insert{Action::InsertRow, rowCount()};
+            insert.after.push_back(std::move(row));
+            record(std::move(insert));
+            r = rowCount() - 1;
+            ++counts.added;
+        } else if (!newNames.count(imported.name)) {  // a subject there before the import
+            named.insert(rows_[r].id);
+        }
+        SubjectRow changed = rows_[r];
+        std::vector<int> keys;
+        for (std::size_t c = 0; c < gradeOf.size(); ++c) {
+            if (gradeOf[c] == 0) continue;
+            applyGradeCell(changed, c < imported.cells.size() ? imported.cells[c] : std::string(), gradeOf[c]);
+            const auto classes = classesOf(gradeOf[c]);
+            keys.insert(keys.end(), classes.begin(), classes.end());
+        }
+        setRow(r, PeriodsField, changed, std::move(keys));
+    }
+    counts.changed = static_cast<int>(named.size());
+    if (!sheet.rows.empty()) touch();
+    return counts;
 }
 
 int SubjectEditor::deleteSubject(int r) {

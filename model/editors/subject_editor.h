@@ -60,6 +60,23 @@ struct SubjectRow {
 
 enum class ShortNameFill { FirstChar, LastChar, Number, FullName };
 
+// A subject sheet as read: the grade headers of row 1 (from column B) and one
+// row per subject with its cells under those headers (texts already cleaned).
+struct ImportedSubjectSheet {
+    struct Row {
+        std::string name;
+        std::vector<std::string> cells;  // cells[i] stands under headers[i]; "" for a blank cell
+    };
+    std::vector<std::string> headers;
+    std::vector<Row> rows;
+};
+
+struct SubjectImportCounts {
+    int added = 0;    // new subjects
+    int changed = 0;  // existing subjects the sheet named
+    std::vector<std::string> unmatchedHeaders;  // columns no grade is named by, ignored
+};
+
 // One weekly period entry in tenths: a whole number of periods or one with ".5";
 // nullopt for anything else (text, other decimals, a sign).
 std::optional<int> parsePeriods(std::string_view text);
@@ -75,6 +92,7 @@ public:
     static constexpr int kMaxSubjectId = 500;
     static constexpr const char* kNoRoom = "免限制";
     static constexpr const char* kJdyzMark = "√";
+    static constexpr const char* kTooManySubjects = "科目数量已达上限（500个）。";
 
     // The fields a Values change names (EditorChange::fields).
     enum Field : unsigned {
@@ -199,6 +217,15 @@ public:
     Grid<uint8_t, 3>& preferences(int r) { return rows_[r].teshu; }
     void preferencesChanged(int r, const Grid<uint8_t, 3>& before);
 
+    // "导入数据": each header is matched to the grade of exactly that name
+    // (columns without one are ignored). Each sheet row names a subject: an
+    // existing one (the first of that name) has the cells of the matched grades
+    // run through InputJie, a blank cell clearing the grade; an unknown name is
+    // appended as "添加科目" appends a row, then filled alike, so a name listed
+    // twice is added once and the later row wins. Refused with kTooManySubjects,
+    // changing nothing, when the new names need more ids than are free.
+    Result<SubjectImportCounts> importSubjects(const ImportedSubjectSheet& sheet);
+
     // ---- rows ----------------------------------------------------------------------
     // "添加科目": appends an empty row with a new id; -1 (with a message) when all
     // 500 ids are in use.
@@ -236,6 +263,10 @@ private:
     std::optional<std::string> check();
     bool writeTo(store::Database& db) const;
     std::string joinedOrSingle(const std::vector<int>& values, bool emptyForZero) const;
+    // InputJie on a copy of a row: writes the periods of the grade's classes.
+    std::string applyGradeCell(SubjectRow& row, const std::string& InputStr, int JiTmp) const;
+    // The ids not yet used by a row, from the loaded count + 1 to 500, ascending.
+    std::vector<int> freeIds() const;
 
     Prompter& prompter_;
     const SchoolModel* model_ = nullptr;

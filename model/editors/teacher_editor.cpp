@@ -715,7 +715,79 @@ void TeacherEditor::clearAssignments() {
     if (commitAssignments(std::vector<Assignment>(assignments_.size()))) touch();
 }
 
+Result<AssignmentImportCounts> TeacherEditor::importAssignments(const std::vector<AssignmentPiece>& pieces) {
+    AssignmentImportCounts counts;
+    // The periods of every piece, worked out on the emptied arrays, and the rows
+    // its teacher needs, before anything changes.
+    std::map<int, int> givenToCell;  // cellKey -> tenths given by the pieces so far
+    std::vector<std::pair<const AssignmentPiece*, int>> taken;
+    std::vector<std::string> newNames;
+    std::map<std::string, int> rowOfName;
+    for (int r = rowCount() - 1; r >= 0; --r) rowOfName[rows_[r].name] = r;
+    for (const AssignmentPiece& piece : pieces) {
+        if (!validCell(piece.ban, piece.ke) || piece.tenths < 0) continue;
+        int& given = givenToCell[cellKey(piece.ban, piece.ke)];
+        const int tenths = piece.tenths > 0 ? std::min(piece.tenths, kMaxTenths)
+                                            : weeklyPeriods(piece.ban, piece.ke) - given;
+        if (tenths <= 0) continue;
+        given += tenths;
+        taken.emplace_back(&piece, tenths);
+        if (!rowOfName.count(piece.teacher)) {
+            rowOfName[piece.teacher] = -1 - static_cast<int>(newNames.size());
+            newNames.push_back(piece.teacher);
+        }
+    }
+    const auto free = freeTeacherIds();
+    if (newNames.size() > free.size()) return refuse(kTooManyTeachers);
+
+    for (std::size_t i = 0; i < newNames.size(); ++i) {
+        TeacherRow row;
+        row.id = free[i];
+        row.isNew = true;
+        row.name = newNames[i];
+        row.teshu = emptyLevels();
+        Action insert{Action::InsertRow, rowCount()};
+        insert.after.push_back(std::move(row));
+        record(std::move(insert));
+        rowOfName[newNames[i]] = rowCount() - 1;
+    }
+    std::vector<Assignment> next;
+    for (const auto& [piece, tenths] : taken) {
+        addTo(next, rows_[rowOfName[piece->teacher]].id, piece->ban, piece->ke, tenths);
+        ++counts.assignments;
+    }
+    const bool changed = commitAssignments(next);
+    counts.teachersAdded = static_cast<int>(newNames.size());
+    if (changed || counts.teachersAdded > 0) touch();
+    return counts;
+}
+
+Result<int> TeacherEditor::importTeacherNames(const std::vector<ImportedTeacher>& teachers) {
+    const auto free = freeTeacherIds();
+    if (teachers.size() > free.size()) return refuse(kTooManyTeachers);
+    for (std::size_t i = 0; i < teachers.size(); ++i) {
+        TeacherRow row;
+        row.id = free[i];
+        row.isNew = true;
+        row.name = teachers[i].name;
+        row.shortName = teachers[i].shortName;
+        row.teshu = emptyLevels();
+        Action insert{Action::InsertRow, rowCount()};
+        insert.after.push_back(std::move(row));
+        record(std::move(insert));
+    }
+    if (!teachers.empty()) touch();
+    return static_cast<int>(teachers.size());
+}
+
 // ---- teacher rows ---------------------------------------------------------------------
+
+std::vector<int> TeacherEditor::freeTeacherIds() const {
+    std::vector<int> ids;
+    for (int t = loadedCount_ + 1; t <= kMaxTeacherId; ++t)
+        if (rowOfId(t) < 0) ids.push_back(t);
+    return ids;
+}
 
 int TeacherEditor::newTeacherId() const {
     for (int t = loadedCount_ + 1; t <= kMaxTeacherId; ++t)

@@ -91,6 +91,26 @@ struct TeacherGroup {
     std::vector<int> members;  // teacher ids
 };
 
+// A teacher read from a name sheet.
+struct ImportedTeacher {
+    std::string name;
+    std::string shortName;
+};
+
+// One teacher of an imported assignment cell: `tenths` periods of (class,
+// subject), or, with tenths 0, whatever the cell still has left.
+struct AssignmentPiece {
+    std::string teacher;
+    int ban = 0;
+    int ke = 0;
+    int tenths = 0;
+};
+
+struct AssignmentImportCounts {
+    int assignments = 0;    // pieces that added periods
+    int teachersAdded = 0;  // rows made for names not yet known
+};
+
 enum class TeacherShortName { WithoutSurname, FirstChar, LastChar, Number, FullName };
 
 // How a grid cell looks: no weekly periods (disabled), fully assigned, or under-
@@ -243,6 +263,18 @@ public:
     Result<int> inputRenke(const std::string& teacherName, int banid, int kemuid, int tenths);
     // Frees every assignment (the assignment import starts from none).
     void clearAssignments();
+    // "导入教师任课信息": every assignment is freed, then the pieces are added in
+    // order, as one step: a teacher named exactly so (the first row of that name,
+    // else a new row) gets the periods; a piece without periods takes what its
+    // cell has left after the pieces before it, and adds nothing when none is.
+    // Pieces outside the loaded classes and subjects are passed over. Refused
+    // with kTooManyTeachers, changing nothing, when the new names need more ids
+    // than are free.
+    Result<AssignmentImportCounts> importAssignments(const std::vector<AssignmentPiece>& pieces);
+    // "只导入教师姓名 (添加)": appends a row per teacher (with the next free id),
+    // as one step; returns how many. Refused with kTooManyTeachers, changing
+    // nothing, when there are not that many ids free.
+    Result<int> importTeacherNames(const std::vector<ImportedTeacher>& teachers);
 
     // ---- teacher rows ------------------------------------------------------------------
     // "添加教师": an empty row with the smallest free id above the number loaded;
@@ -302,6 +334,8 @@ private:
     // new entry (a free one reused, else appended).
     static void addTo(std::vector<Assignment>& next, int teaid, int banid, int kemuid, int tenths);
     int newTeacherId() const;
+    // The ids no row uses, from the number loaded + 1 to 1000, ascending.
+    std::vector<int> freeTeacherIds() const;
 
     Prompter& prompter_;
     std::vector<TeacherRow> rows_;

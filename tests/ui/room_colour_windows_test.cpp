@@ -144,7 +144,7 @@ private slots:
             // Import: a damaged file changes nothing, a good one appends.
             prompter.answerFile(broken);
             test::click(*dialog, "btnExcelToRoom");
-            QCOMPARE(prompter.last(), std::string(RoomEditor::kUnreadableFile));
+            QVERIFY(prompter.last().rfind(std::string(RoomEditor::kUnreadableFile) + "\n", 0) == 0);
             QCOMPARE(table->rowCount(), 4);
             prompter.answerFile(sheet);
             test::click(*dialog, "btnExcelToRoom");

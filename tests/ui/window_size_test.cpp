@@ -23,6 +23,7 @@
 #include "conditions/ui/frm_sel_ke_teshu.h"
 #include "conditions/ui/frm_yupai2.h"
 #include "engine/ui/frm_paiend.h"
+#include "model/editors/ui/excel_import_dialog.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/groups_dialog.h"
@@ -147,6 +148,14 @@ private slots:
             {"新建用户", [&] { return new app::FrmNewUser(session); }},
             {"修改密码", [&] { return new app::FrmChangePass(session); }},
             {"填充班名称", [&] { return new model::ui::FillClassNamesDialog("初一"); }},
+            {"导入年级、班级名称",
+             [&] { return new model::ui::ExcelImportDialog(model::ui::ExcelImportKind::Classes, f.prompter(), {}); }},
+            {"导入科目节数",
+             [&] { return new model::ui::ExcelImportDialog(model::ui::ExcelImportKind::Subjects, f.prompter(), {}); }},
+            {"导入教师任课数据",
+             [&] { return new model::ui::ExcelImportDialog(model::ui::ExcelImportKind::Assignments, f.prompter(), {}); }},
+            {"导入教师姓名",
+             [&] { return new model::ui::ExcelImportDialog(model::ui::ExcelImportKind::TeacherNames, f.prompter(), {}); }},
             {"合班课", [&] { return new model::ui::HebanDialog(session); }},
             {"排课结果", [&] { return new engine::ui::FrmPaiend(f.prompter()); }},
             {"预设“尽量排、一定排、不排”", [&] { return new conditions::ui::FrmYuPai2(session); }},

@@ -17,6 +17,8 @@
 #include "ui_base/view_only.h"
 #include "model/editors/ui/save_outcome.h"
 #include "model/editors/ui/fill_class_names_dialog.h"
+#include "import/basic_import.h"
+#include "model/editors/ui/excel_import_dialog.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -80,7 +82,9 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
         formatMenu->addAction(q(caption), this, [this, f = format] { applyGradeFormat(f); });
     btnFormat->setMenu(formatMenu);
     btnFormat->setPopupMode(QToolButton::InstantPopup);
-    commands_ = {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill, btnFormat};
+    auto* btnXlsToBan = toolButton(this, "btnXlsToBan", "导入班级数据..", "从EXCEL或WPS表格导入年级、班级名称");
+    commands_ = {btnAddJi, btnAddJiN, btnAddBan, btnDelBan, btnDelJi, btnJiUp, btnJiDown, btnFill, btnUndoFill, btnFormat,
+                 btnXlsToBan};
     for (QToolButton* b : commands_) bar->addWidget(b);
     bar->addStretch();
     layout->addLayout(bar);
@@ -118,6 +122,7 @@ ClassTab::ClassTab(session::Session& session, QWidget* parent)
     connect(btnJiDown, &QToolButton::clicked, this, [this] { moveSelectedGrade(+1); });
     connect(btnFill, &QToolButton::clicked, this, &ClassTab::fillClassNames);
     connect(btnUndoFill, &QToolButton::clicked, this, &ClassTab::undoFillClassNames);
+    connect(btnXlsToBan, &QToolButton::clicked, this, &ClassTab::importFromExcel);
     connect(model_, &ClassListModel::classMoved, this, [this](ClassPosition at) { select(at); });
     // Grades show their classes: a loaded list, and every grade that appears.
     connect(model_, &QAbstractItemModel::modelReset, lvBanji_, &QTreeView::expandAll);
@@ -253,6 +258,20 @@ void ClassTab::undoFillClassNames() {
 void ClassTab::applyGradeFormat(GradeNameFormat format) {
     editor_.applyGradeFormat(format, QDate::currentDate().year());
     pushStep("年级名称格式");
+}
+
+void ClassTab::importFromExcel() {
+    Prompter& prompter = session_.prompter();
+    if (!showIfRefused(prompter, session_.canModify())) return;
+    const auto file = askImportFile(ExcelImportKind::Classes, prompter, {}, this);
+    if (!file) return;
+    const auto sheet = readSheetOrTell(prompter, *file);
+    if (!sheet) return;
+    const auto report = imports::importClasses(editor_, *sheet);
+    pushStep("导入班级");
+    showTitle();
+    if (!editor_.grades().empty()) select({static_cast<int>(editor_.grades().size()) - 1, -1});
+    prompter.inform("提示", report.message, Severity::Information);
 }
 
 }  // namespace karvela::model::ui

@@ -47,6 +47,9 @@ public:
     void fillClassNames();
     void undoFillClassNames();
     void applyGradeFormat(GradeNameFormat format);
+    // "导入班级数据..": the instruction dialog, the file, then the grades and
+    // classes of the sheet appended as one step; the report is shown.
+    void importFromExcel();
 
 private:
     // Makes `at` the current item (nothing for an invalid place).

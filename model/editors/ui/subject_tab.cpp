@@ -24,6 +24,10 @@
 #include "model/editors/ui/subject_grid_model.h"
 #include "model/editors/ui/subject_totals_model.h"
 #include "model/editors/ui/subject_weights_dialog.h"
+#include "import/basic_import.h"
+#include "import/basic_templates.h"
+#include "spreadsheet/workbook.h"
+#include "model/editors/ui/excel_import_dialog.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -68,7 +72,10 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     auto* btnQz = button(this, "btnQz", "科目权重");
     btnTeshuset_ = button(this, "btnTeshuset", "设置...");
     btnTeshuset_->setToolTip("设置所选科目的“尽量排、一定排、不排”");
-    commands_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_};
+    auto* btnExceToKe = button(this, "btnExceToKe", "导入数据");
+    btnExceToKe->setToolTip("从EXCEL或WPS导入科目节数");
+    connect(btnExceToKe, &QPushButton::clicked, this, &SubjectTab::importFromExcel);
+    commands_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_, btnExceToKe};
     for (QPushButton* b : commands_) bar->addWidget(b);
     // Exporting only reads: a viewer may export too, so it is not one of the commands.
     auto* btnToExcel = button(this, "btnKeToExcel", "导出数据");
@@ -396,6 +403,32 @@ void SubjectTab::exportData() {
         session_.prompter(), output::datedFileName(output::kSubjectsPrefix, std::time(nullptr)),
         [this](spreadsheet::Workbook& book) { output::fillSubjectsSheet(book, editor_); },
         output::withSupportContact(output::kSubjectsSheetFailed), output::kCannotSaveExcel);
+}
+
+void SubjectTab::writeTemplate() {
+    std::vector<std::string> grades, subjects;
+    for (int jiid : editor_.gradeIds()) grades.push_back(editor_.gradeName(jiid));
+    for (int r = 0; r < editor_.rowCount(); ++r) subjects.push_back(editor_.row(r).name);
+    spreadsheet::Workbook book;
+    imports::fillSubjectTemplate(book, grades, subjects);
+    saveTemplate(session_.prompter(), book, imports::kSubjectTemplateName, imports::kSubjectTemplateFailed);
+}
+
+void SubjectTab::importFromExcel() {
+    Prompter& prompter = session_.prompter();
+    if (!showIfRefused(prompter, session_.canModify())) return;
+    const auto file = askImportFile(ExcelImportKind::Subjects, prompter, [this] { writeTemplate(); }, this);
+    if (!file) return;
+    const auto sheet = readSheetOrTell(prompter, *file);
+    if (!sheet) return;
+    auto report = imports::importSubjects(editor_, *sheet);
+    pushStep("导入科目");
+    syncFooter();
+    if (!report) {
+        showIfRefused(prompter, report.refusal());
+        return;
+    }
+    prompter.inform("提示", report->message, Severity::Information);
 }
 
 }  // namespace karvela::model::ui

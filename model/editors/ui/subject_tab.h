@@ -69,6 +69,11 @@ public:
     // "导出数据": the subjects and their weekly periods as the page shows them,
     // unsaved edits included, saved where the user says and shown.
     void exportData();
+    // "导入数据": the instruction dialog (with its template), the file, then the
+    // subjects of the sheet as one step.
+    void importFromExcel();
+    // "第一步：生成表模": the grades and the subject list as they stand in the tab.
+    void writeTemplate();
 
 private:
     // Column widths of both grids, and the footer under them.

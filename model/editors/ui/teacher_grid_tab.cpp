@@ -45,6 +45,10 @@ TeacherGridTab::TeacherGridTab(std::shared_ptr<TeacherWork> work, QWidget* paren
     bar->addWidget(btnTeaList_);
     bar->addWidget(btnName2);
     bar->addWidget(work_->exportButton(this, "导出◢", "btnTeaToExcel2"));
+    btnExcelToTea_ = button(this, "btnExcelToTea", "导入数据◢");
+    btnExcelToTea_->setToolTip("从EXCEL或WPS导入教师任课数据或教师姓名");
+    btnExcelToTea_->setMenu(work_->importMenu(this));
+    bar->addWidget(btnExcelToTea_);
     bar->addStretch();
     bar->addWidget(btnToList);
     layout->addLayout(bar);
@@ -162,6 +166,7 @@ void TeacherGridTab::setReadOnly(bool readOnly) {
 void TeacherGridTab::applyReadOnly() {
     const bool readOnly = work_->readOnly();
     if (readOnly) cancelCopy();
+    btnExcelToTea_->setEnabled(!readOnly);
     if (window_) window_->applyReadOnly();
 }
 

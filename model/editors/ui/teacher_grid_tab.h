@@ -70,6 +70,7 @@ private:
     QLabel* lblCopy_;
     QLabel* lblTeaSum_;
     QPushButton* btnTeaList_;
+    QPushButton* btnExcelToTea_ = nullptr;
     QPointer<TeacherListWindow> window_;
     int copyTeacher_ = 0;     // the teacher id copy mode pastes, 0 none
     int summaryTeacher_ = 0;  // the teacher id lblTeaSum shows

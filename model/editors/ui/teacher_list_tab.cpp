@@ -73,6 +73,10 @@ TeacherListTab::TeacherListTab(std::shared_ptr<TeacherWork> work, QWidget* paren
     findBar->addWidget(btnFind);
     findBar->addSpacing(16);
     findBar->addWidget(work_->exportButton(this, "导出数据◢", "btnTeaToExcel"));
+    auto* btnExcelToTea2 = button(this, "btnExcelToTea2", "导入◢");
+    btnExcelToTea2->setToolTip("从EXCEL或WPS导入教师任课数据或教师姓名");
+    btnExcelToTea2->setMenu(work_->importMenu(this));
+    findBar->addWidget(btnExcelToTea2);
     findBar->addStretch();
     findBar->addWidget(btnToGrid);
     layout->addLayout(findBar);
@@ -168,7 +172,7 @@ TeacherListTab::TeacherListTab(std::shared_ptr<TeacherWork> work, QWidget* paren
     layout->addWidget(split, 1);
 
     editing_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnTeshu_, btnAddRenke, btnDelRenke, btnHeban_,
-                btnBatch};
+                btnBatch, btnExcelToTea2};
 
     connect(btnAdd, &QPushButton::clicked, this, &TeacherListTab::addTeacher);
     connect(btnDel, &QPushButton::clicked, this, &TeacherListTab::deleteTeacher);

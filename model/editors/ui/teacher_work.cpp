@@ -10,6 +10,11 @@
 #include "output/data_exports.h"
 #include "output/workload_sheets.h"
 #include "ui_base/workbook_save.h"
+#include "common/prompter.h"
+#include "import/basic_import.h"
+#include "import/basic_templates.h"
+#include "spreadsheet/workbook.h"
+#include "model/editors/ui/excel_import_dialog.h"
 #include "session/session.h"
 #include "store/database.h"
 
@@ -57,6 +62,62 @@ bool TeacherWork::save() {
 }
 
 void TeacherWork::push(const QString& text) { pushEdit(undoStack_.get(), editor_, text); }
+
+void TeacherWork::writeAssignmentTemplate() {
+    std::vector<std::string> classes, subjects;
+    for (int b = 1; b <= editor_.classCount(); ++b) classes.push_back(editor_.className(b));
+    for (int k = 1; k <= editor_.subjectCount(); ++k) subjects.push_back(editor_.subjectName(k));
+    spreadsheet::Workbook book;
+    imports::fillAssignmentTemplate(book, classes, subjects);
+    saveTemplate(session_.prompter(), book, imports::kAssignmentTemplateName, imports::kAssignmentTemplateFailed);
+}
+
+void TeacherWork::importAssignments(QWidget* parent) {
+    Prompter& prompter = session_.prompter();
+    if (!showIfRefused(prompter, session_.canModify())) return;
+    const auto file =
+        askImportFile(ExcelImportKind::Assignments, prompter, [this] { writeAssignmentTemplate(); }, parent);
+    if (!file) return;
+    if (prompter.ask(imports::kAssignmentQuestionTitle, imports::kAssignmentQuestion, {Button::Ok, Button::Cancel},
+                     Button::Cancel) != Button::Ok)
+        return;
+    const auto sheet = readSheetOrTell(prompter, *file);
+    if (!sheet) return;
+    auto report = imports::importAssignments(editor_, *sheet);
+    push("导入任课");
+    if (!report) {
+        showIfRefused(prompter, report.refusal());
+        return;
+    }
+    prompter.inform("提示", report->message, Severity::Information);
+}
+
+void TeacherWork::importTeacherNames(QWidget* parent) {
+    Prompter& prompter = session_.prompter();
+    if (!showIfRefused(prompter, session_.canModify())) return;
+    const auto file = askImportFile(ExcelImportKind::TeacherNames, prompter, {}, parent);
+    if (!file) return;
+    if (editor_.rowCount() > 0 &&
+        prompter.ask("提示", imports::kTeacherQuestion, {Button::Ok, Button::Cancel}, Button::Ok) != Button::Ok)
+        return;
+    const auto sheet = readSheetOrTell(prompter, *file);
+    if (!sheet) return;
+    auto report = imports::importTeacherNames(editor_, *sheet);
+    push("导入教师姓名");
+    if (!report) {
+        showIfRefused(prompter, report.refusal());
+        return;
+    }
+    prompter.inform("提示", report->message, Severity::Information);
+}
+
+QMenu* TeacherWork::importMenu(QWidget* parent) {
+    auto* menu = new QMenu(parent);
+    menu->setObjectName("pmExcelToTea");
+    menu->addAction("导入教师任课信息", parent, [this, parent] { importAssignments(parent); });
+    menu->addAction("只导入教师姓名 (添加)", parent, [this, parent] { importTeacherNames(parent); });
+    return menu;
+}
 
 void TeacherWork::fillShortNames(int choice) {
     if (readOnly_) return;

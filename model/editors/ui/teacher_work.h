@@ -71,6 +71,16 @@ public:
     void exportData(DataExport what);
     // A button ("导出数据◢", "导出◢") whose menu offers the three exports.
     QPushButton* exportButton(QWidget* parent, const QString& text, const char* objectName);
+    // The spreadsheet imports of step 4, for both views. "导入教师任课信息": the
+    // instruction dialog (with its template), the file, "确定导入任课数据吗？…"
+    // (Cancel the default), then every assignment replaced by the sheet's as one
+    // step. "只导入教师姓名 (添加)": the dialog, the file, "确定导入教师吗？…" when
+    // teachers exist, then the names appended as one step. Each shows its report.
+    void importAssignments(QWidget* parent);
+    void importTeacherNames(QWidget* parent);
+    void writeAssignmentTemplate();
+    // The popup of "导入数据◢" / "导入◢" with the two imports.
+    QMenu* importMenu(QWidget* parent);
 
     // Opens the placement preference window for a row (it reads the ticked rows
     // too and changes levels through setPreferences); true when it changed levels.

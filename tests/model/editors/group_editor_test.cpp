@@ -284,15 +284,21 @@ TEST_P(GroupFixture, AFileOrSheetThatIsRefusedLeavesTheOldGroups) {
         std::string file;
         bool dryRun;
         std::string refusal;  // "" for a dry run that passes
+        bool withReason;      // the reader's reason follows on the next line
     } cases[] = {
-        {damaged, false, kGroupFileUnreadable},
-        {home.path("missing.xlsx"), false, kGroupFileUnreadable},
-        {tooLong, false, "第2组名称太长，显示错误，请改正"},
-        {valid, true, ""},
+        {damaged, false, kGroupFileUnreadable, true},
+        {home.path("missing.xlsx"), false, kGroupFileUnreadable, true},
+        {tooLong, false, "第2组名称太长，显示错误，请改正", false},
+        {valid, true, "", false},
     };
     for (const auto& c : cases) {
         auto report = importGroupsFromFile(db(), GetParam(), c.file, c.dryRun);
-        EXPECT_EQ(report.message(), c.refusal) << c.file;
+        if (c.withReason) {
+            EXPECT_EQ(report.message().rfind(c.refusal + "\n", 0), 0u) << report.message();
+            EXPECT_GT(report.message().size(), c.refusal.size() + 1) << c.file;
+        } else {
+            EXPECT_EQ(report.message(), c.refusal) << c.file;
+        }
         if (report) {
             EXPECT_EQ(report->groups, 1);
         }

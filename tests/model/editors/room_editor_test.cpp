@@ -257,7 +257,10 @@ TEST_F(RoomFixture, AnUnreadableFileChangesNothing) {
     for (const std::string& path : {broken, home.path("没有.xlsx")}) {
         const auto imported = editor.importFile(path);
         ASSERT_FALSE(imported) << path;
-        EXPECT_EQ(imported.message(), RoomEditor::kUnreadableFile);
+        // The message, then the reader's reason.
+        const std::string head = std::string(RoomEditor::kUnreadableFile) + "\n";
+        EXPECT_EQ(imported.message().rfind(head, 0), 0u) << imported.message();
+        EXPECT_GT(imported.message().size(), head.size());
         EXPECT_EQ(editor.rowCount(), 3);
         EXPECT_FALSE(editor.modified());
     }
