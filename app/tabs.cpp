@@ -12,6 +12,7 @@
 #include "conditions/ui/precheck_warning.h"
 #include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
+#include "import/ui/frm_excel_to_kb.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/room_dialog.h"
@@ -164,6 +165,10 @@ void installTabs(MainWindow& window) {
             model::ui::SubjectWeightsDialog dialog(*window.session().db(), window.prompter(), parent);
             dialog.exec();
         });
+    });
+    // "导入课表": a filled master class timetable read back in; the home page shows the new data.
+    window.setHomeEntry(HomeEntry::TimetableImport, [&window] {
+        karvela::import::ui::FrmExcelToKb::open(window.session(), &window, [&window] { window.refreshHome(); });
     });
 }
 

@@ -177,7 +177,7 @@ void MasterTimetableImport::mapClasses(const spreadsheet::SheetData& sheet, int 
         ImportedClass c;
         c.banid = it->second;
         c.sheetRow = r;
-        c.slots.assign(static_cast<std::size_t>(m_.SlotCount()) + 2, ImportedSlot{});
+        c.lessons.assign(static_cast<std::size_t>(m_.SlotCount()) + 2, ImportedSlot{});
         classes_.push_back(std::move(c));
     }
 }
@@ -200,7 +200,7 @@ void MasterTimetableImport::readLessons(const spreadsheet::SheetData& sheet, con
             } else {
                 parts = {{subject, teacher}};
             }
-            ImportedSlot& slot = c.slots[static_cast<std::size_t>(J)];
+            ImportedSlot& slot = c.lessons[static_cast<std::size_t>(J)];
             slot.split = split;
             const int tenths = split ? 5 : 10;
             for (std::size_t h = 0; h < parts.size(); ++h) {
@@ -242,7 +242,7 @@ void MasterTimetableImport::checkConflicts(const std::vector<int>& columnOfSlot)
     const std::string tail = "出现同时上多个班的情况，请检查。(若是合班课请不要导入，反导入功能不支持导入合班课。)";
     for (const ImportedClass& c : classes_)
         for (int J = 1; J <= S; ++J) {
-            const ImportedSlot& slot = c.slots[static_cast<std::size_t>(J)];
+            const ImportedSlot& slot = c.lessons[static_cast<std::size_t>(J)];
             if (slot.empty()) continue;
             const std::string where =
                 "　　第" + std::to_string(c.sheetRow) + "行第" + spreadsheet::colTilStr(columnOfSlot[static_cast<std::size_t>(J)]) + "列";
@@ -272,7 +272,7 @@ MasterImportCounts MasterTimetableImport::counts() const {
     n.newSubjects = static_cast<int>(newSubjects_.size());
     n.newTeachers = static_cast<int>(newTeachers_.size());
     for (const ImportedClass& c : classes_)
-        for (const ImportedSlot& slot : c.slots) n.lessons += !slot.first.empty() + !slot.second.empty();
+        for (const ImportedSlot& slot : c.lessons) n.lessons += !slot.first.empty() + !slot.second.empty();
     return n;
 }
 
@@ -358,7 +358,7 @@ Status MasterTimetableImport::write(const std::function<void(const std::string&)
         int64_t kechenid = db_.queryInt("SELECT COALESCE(MAX(kechenid), 0) FROM kechenbd");
         for (const ImportedClass& c : classes_)
             for (int J = 1; J <= m_.SlotCount(); ++J) {
-                const ImportedSlot& slot = c.slots[static_cast<std::size_t>(J)];
+                const ImportedSlot& slot = c.lessons[static_cast<std::size_t>(J)];
                 const int theday = m_.DayToWeek[static_cast<std::size_t>(m_.JieToDay[static_cast<std::size_t>(J)])];
                 const int thejie = m_.JieToPeriod[static_cast<std::size_t>(J)];
                 for (int h : {1, 2}) {

@@ -77,7 +77,7 @@ struct ImportedSlot {
 struct ImportedClass {
     int banid = 0;
     int sheetRow = 0;                 // the row of its subjects
-    std::vector<ImportedSlot> slots;  // [J], SlotCount() + 2 entries
+    std::vector<ImportedSlot> lessons;  // [J], SlotCount() + 2 entries
 };
 
 struct MasterImportCounts {

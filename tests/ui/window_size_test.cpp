@@ -217,6 +217,7 @@ private slots:
         QTest::newRow("多彩课表设置") << int(app::HomeEntry::Colours);
         QTest::newRow("自定义条件") << int(app::HomeEntry::CustomConditions);
         QTest::newRow("课程预排") << int(app::HomeEntry::PrePlacement);
+        QTest::newRow("导入课表") << int(app::HomeEntry::TimetableImport);
     }
 
     void theHomeEntryWindowsFit() {
