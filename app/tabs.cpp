@@ -166,10 +166,9 @@ void installTabs(MainWindow& window) {
             dialog.exec();
         });
     });
-    // "导入课表": a filled master class timetable read back in; the home page shows the new data.
-    window.setHomeEntry(HomeEntry::TimetableImport, [&window] {
-        karvela::import::ui::FrmExcelToKb::open(window.session(), &window, [&window] { window.refreshHome(); });
-    });
+    // "导入课表": a filled master class timetable read back in (the home page is read again after it).
+    window.setHomeEntry(HomeEntry::TimetableImport,
+                        [&window] { karvela::import::ui::FrmExcelToKb::open(window.session(), &window); });
 }
 
 }  // namespace karvela::app

@@ -68,8 +68,9 @@ int runMasterImport(session::Session& session, const ImportRequest& r) {
             .addRaw("problems", jsonList(master.problems()));
         if (!clean) {
             out.add("written", false);
-            std::string message = import::kBadSheetFormat;
-            for (const auto& p : master.problems()) message += "\n" + p;
+            // The error box of the window, line by line.
+            std::string message;
+            for (const auto& p : master.problems()) message += (message.empty() ? "" : "\n") + p;
             return finish(out, r.json, kExitBadInput, message);
         }
         if (master.hasDuplicateTeachers() && !r.args->has("--yes")) {

@@ -382,6 +382,8 @@ Status MasterTimetableImport::write(const std::function<void(const std::string&)
         changed = model::ClearErrHeban(db_);
     });
     if (st && repaired) *repaired = changed;
+    // The working data describe the file as it was: written once, never again.
+    if (st) checked_ = false;
     return st;
 }
 

@@ -120,7 +120,8 @@ public:
     Status commit(Prompter& prompter, const std::function<void(const std::string&)>& stage = {});
 
     // Writes the working data in one transaction without asking: a failing
-    // step rolls everything back. `repaired` is set when the combined-class
+    // step rolls everything back. After a write the check must run again (on a
+    // new object: the school it read has changed). `repaired` is set when the combined-class
     // repair changed anything (the caller shows model::kHebanBrokenMessage).
     Status write(const std::function<void(const std::string&)>& stage = {}, bool* repaired = nullptr);
 

@@ -260,6 +260,9 @@ TEST_F(MasterImport, RebuildsTheSheetsClassesAndKeepsTheOthers) {
     Status st = imp.commit(prompter, [&](const std::string& s) { stages.push_back(s); });
     ASSERT_TRUE(st) << st.message();
     EXPECT_EQ(stages, masterImportStages());
+    const std::string written = test::dumpTables(t.b.db());
+    EXPECT_FALSE(imp.write()) << "the same working data a second time";
+    EXPECT_EQ(test::dumpTables(t.b.db()), written);
     // 李 lost his 一班 half of the combined class: the group falls apart and says so.
     EXPECT_EQ(prompter.texts(), (std::vector<std::string>{kOverwriteQuestion, model::kHebanBrokenMessage}));
 
