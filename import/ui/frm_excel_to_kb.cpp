@@ -2,6 +2,10 @@
 
 #include <QApplication>
 #include <QDateTime>
+#include <QFileInfo>
+#include <QKeySequence>
+#include <QShortcut>
+#include <QUrl>
 #include <QGridLayout>
 #include <QHBoxLayout>
 #include <QLabel>
@@ -21,6 +25,8 @@
 #include "spreadsheet/workbook.h"
 #include "store/database.h"
 #include "timetable/timetable_state.h"
+#include "ui_base/app_paths.h"
+#include "ui_base/desktop.h"
 #include "ui_base/workbook_save.h"
 
 namespace karvela::import::ui {
@@ -123,6 +129,16 @@ FrmExcelToKb::FrmExcelToKb(session::Session& session, std::unique_ptr<MasterTime
     connect(btnOk_, &QPushButton::clicked, this, [this] { importSheet(); });
     connect(btnModel_, &QPushButton::clicked, this, [this] { writeTemplate(); });
     connect(btnClose_, &QPushButton::clicked, this, &QDialog::reject);
+    // F1: how the sheet must look.
+    auto* help = new QShortcut(QKeySequence::HelpContents, this);
+    connect(help, &QShortcut::activated, this, [this] {
+        const QString page = ui_base::AppPaths::helpDir() + "/master-import.html";
+        if (!QFileInfo::exists(page)) {
+            session_.prompter().inform("提示", "此页面暂无帮助说明。");
+            return;
+        }
+        ui_base::openUrl(QUrl::fromLocalFile(page));
+    });
     resize(900, 600);
 }
 

@@ -44,8 +44,8 @@ struct Filled {
 QString schoolAndSheets(AppFixture& f, const std::vector<std::pair<std::string, std::vector<Filled>>>& sheets) {
     test::SchoolBuilder b(f.home.path("school.kvx"));
     b.weekdays({1, 2, 3, 4, 5}).periods(2, 2, 0).grade("初一", {"一班", "二班"});
-    b.subject("语文", 20).subject("数学", 20);
-    b.teacher("王").teacher("李");
+    b.subject("语文", 20, "语").subject("数学", 20, "数");
+    b.teacher("王", "王").teacher("李", "李");
     b.assign(1, 1, 1, 20).assign(2, 1, 2, 20).assign(1, 2, 1, 20).assign(2, 2, 2, 20);
     b.lesson(1, 1, 1, 1, 1);
     model::SchoolModel m;
