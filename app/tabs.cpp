@@ -13,6 +13,7 @@
 #include "conditions/ui/teshu_form.h"
 #include "engine/ui/pai_tab.h"
 #include "invigilation/ui/plan_list_window.h"
+#include "import/ui/frm_excel_to_kb.h"
 #include "model/editors/ui/class_tab.h"
 #include "model/editors/ui/heban_dialog.h"
 #include "model/editors/ui/room_dialog.h"
@@ -219,6 +220,9 @@ void installTabs(MainWindow& window) {
     // "监考安排": the plan list; the plan window's spreadsheet hooks are set in `setup`.
     window.setHomeEntry(HomeEntry::Invigilation,
                         [&window] { invigilation::ui::openInvigilation(window.session(), &window); });
+    // "导入课表": a filled master class timetable read back in (the home page is read again after it).
+    window.setHomeEntry(HomeEntry::TimetableImport,
+                        [&window] { karvela::import::ui::FrmExcelToKb::open(window.session(), &window); });
 }
 
 }  // namespace karvela::app

@@ -233,6 +233,7 @@ private slots:
         QTest::newRow("自定义条件") << int(app::HomeEntry::CustomConditions);
         QTest::newRow("课程预排") << int(app::HomeEntry::PrePlacement);
         QTest::newRow("监考安排") << int(app::HomeEntry::Invigilation);
+        QTest::newRow("导入课表") << int(app::HomeEntry::TimetableImport);
     }
 
     void theHomeEntryWindowsFit() {
