@@ -143,6 +143,20 @@ void installTabs(MainWindow& window) {
         };
         dialog.exec();
     };
+    // "寻找教师代课" of an open substitution task: the free-teacher window in its
+    // substitution mode over the task's working state, then the view redrawn.
+    timetableTab->setFindSubstituteHook([&window, timetableTab] {
+        timetable::TimetableState* state = window.session().timetable();
+        if (!state || !state->loaded()) return;
+        const timetable::TimetableView& view = timetableTab->view();
+        versions::ui::ShownTimetable shown;
+        shown.teacherView = view.kind == timetable::ViewKind::Teacher;
+        shown.id = view.id;
+        shown.options = timetableTab->viewOptions();
+        if (!versions::ui::openSubstitution(*state, window.session(), &window, shown)) return;
+        if (shown.teacherView) timetableTab->showTeacher(view.id);
+        else timetableTab->showClass(view.id);
+    });
     timetableTab->openChangeNotices = [&window, timetableTab] {
         const timetable::TimetableState* state = timetableTab->state();
         if (!state || !state->loaded()) return;
@@ -219,7 +233,10 @@ void installTabs(MainWindow& window) {
     });
     // "监考安排": the plan list; the plan window's spreadsheet hooks are set in `setup`.
     window.setHomeEntry(HomeEntry::Invigilation,
-                        [&window] { invigilation::ui::openInvigilation(window.session(), &window); });
+                        [&window] {
+                            invigilation::ui::openInvigilation(window.session(), &window,
+                                                               invigilation::ui::sheetDialogs(window.session()));
+                        });
     // "导入课表": a filled master class timetable read back in (the home page is read again after it).
     window.setHomeEntry(HomeEntry::TimetableImport,
                         [&window] { karvela::import::ui::FrmExcelToKb::open(window.session(), &window); });

@@ -23,6 +23,7 @@
 #include <QVBoxLayout>
 
 #include "common/prompter.h"
+#include "invigilation/ui/sheet_dialogs.h"
 #include "model/school_model.h"
 
 namespace karvela::invigilation::ui {
@@ -290,6 +291,9 @@ RoomsDialog::RoomsDialog(InvigilationPlan& plan, Prompter& prompter, int grade, 
     auto* del = button(this, "btnDelete", "删除(&D)");
     del->setToolTip("删除试室");
     connect(del, &QPushButton::clicked, this, &RoomsDialog::deleteRoom);
+    auto* fromSheet = button(this, "btnImportRoom", "导入试室...");
+    fromSheet->setToolTip("从EXCEL或WPS表格导入试室");
+    connect(fromSheet, &QPushButton::clicked, this, &RoomsDialog::importRooms);
 
     auto* side = new QHBoxLayout;
     side->addWidget(table_, 1);
@@ -298,6 +302,7 @@ RoomsDialog::RoomsDialog(InvigilationPlan& plan, Prompter& prompter, int grade, 
     row->addWidget(add);
     row->addWidget(del);
     row->addStretch();
+    row->addWidget(fromSheet);
     auto* v = new QVBoxLayout(this);
     v->addLayout(side, 1);
     v->addWidget(help_);
@@ -322,6 +327,14 @@ void RoomsDialog::addRoom() {
     fill();
     table_->setCurrentCell(r - 1, 0);
     table_->editItem(table_->item(r - 1, 0));
+    if (roomsTextChanged) roomsTextChanged(editor_.roomsText());
+}
+
+void RoomsDialog::importRooms() {
+    RoomPicker picker(prompter_, this);
+    if (picker.exec() != QDialog::Accepted || picker.resultStr().empty()) return;
+    if (!RoomPicker::readInto(editor_, picker.resultStr(), prompter_)) return;
+    fill();
     if (roomsTextChanged) roomsTextChanged(editor_.roomsText());
 }
 

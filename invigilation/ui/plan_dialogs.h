@@ -71,6 +71,9 @@ public:
     // "添加(&A)" and "删除(&D)" (the latter asks when another grade uses the room).
     void addRoom();
     void deleteRoom();
+    // "导入试室...": the rooms of a sheet chosen in "从EXCEL或WPS表格导入试室",
+    // appended with this grade's count.
+    void importRooms();
     // Called with the grade list's room text after every change.
     std::function<void(const std::string&)> roomsTextChanged;
     void accept() override;

@@ -13,6 +13,7 @@
 
 #include "invigilation/plan_store.h"
 #include "invigilation/ui/plan_window.h"
+#include "invigilation/ui/sheet_dialogs.h"
 #include "model/school_loader.h"
 #include "session/session.h"
 #include "store/database.h"
@@ -28,6 +29,23 @@ constexpr int kIdColumn = 4;
 QString q(const std::string& s) { return QString::fromStdString(s); }
 
 }  // namespace
+
+PlanWindowSetup sheetDialogs(session::Session& session) {
+    return [&session](FrmJianKaoAdd& window) {
+        window.importData = [&session](FrmJianKaoAdd& w) {
+            ImportDialog dialog(w.plan(), w.model(), session.prompter(), &w);
+            QObject::connect(&dialog, &ImportDialog::imported, &w, [&w] {
+                w.markChanged();
+                w.createGrid();
+            });
+            dialog.exec();
+        };
+        window.exportData = [&session](FrmJianKaoAdd& w) {
+            ExportDialog dialog(w.plan(), w.model(), session.prompter(), &w);
+            dialog.exec();
+        };
+    };
+}
 
 void openInvigilation(session::Session& session, QWidget* parent, PlanWindowSetup setup) {
     store::Database* db = session.db();

@@ -35,6 +35,10 @@ using PlanWindowSetup = std::function<void(FrmJianKaoAdd&)>;
 // assignments are read again and the plan list is shown modally.
 void openInvigilation(session::Session& session, QWidget* parent, PlanWindowSetup setup = {});
 
+// The plan window's spreadsheet hooks: "从Excel导入数据" (the exam and room
+// sheets; an import marks the plan changed and redraws it) and "导出监考数据".
+PlanWindowSetup sheetDialogs(session::Session& session);
+
 class FrmJianKaoList : public QDialog {
     Q_OBJECT
 public:

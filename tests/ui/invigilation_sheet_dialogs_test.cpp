@@ -7,17 +7,21 @@
 #include <QEnterEvent>
 #include <QPushButton>
 #include <QSignalSpy>
+#include <QTableWidget>
 #include <QTest>
 
 #include "../invigilation/invigilation_fixture.h"
 #include "invigilation/exam_sheet.h"
 #include "invigilation/plan_editors.h"
 #include "invigilation/room_sheet.h"
+#include "invigilation/ui/plan_dialogs.h"
 #include "invigilation/ui/sheet_dialogs.h"
 #include "spreadsheet/sheet_reader.h"
 #include "spreadsheet/workbook.h"
 #include "support/scripted_prompter.h"
+#include "support/ui/modal.h"
 #include "ui_base/desktop.h"
+#include "invigilation/ui/plan_dialogs.h"
 
 using namespace karvela;
 using namespace karvela::invigilation;
@@ -255,6 +259,19 @@ private slots:
         QVERIFY(!RoomPicker::readInto(editor, junk, prompter));
         QCOMPARE(prompter.last(), std::string(kPickerUnreadable));
         QCOMPARE(editor.rows(), 5);
+
+        // "导入试室..." of the rooms editor: the picker, then the rooms appended to its list.
+        ui::RoomsDialog rooms(plan, prompter, 1);
+        std::string roomsText;
+        rooms.roomsTextChanged = [&](const std::string& t) { roomsText = t; };
+        const int before = rooms.table()->rowCount();
+        prompter.answerFile(list);
+        test::whenModal([](QDialog* d) { QTest::mouseClick(d->findChild<QPushButton*>("btnImport"), Qt::LeftButton); });
+        QTest::mouseClick(rooms.findChild<QPushButton*>("btnImportRoom"), Qt::LeftButton);
+        QCOMPARE(rooms.table()->rowCount(), before + 2);
+        QCOMPARE(rooms.table()->item(before, 0)->text(), QString("一"));
+        QCOMPARE(rooms.table()->item(before, 1)->text(), QString("2"));
+        QVERIFY(!roomsText.empty());
     }
 };
 

@@ -826,10 +826,24 @@ private slots:
         ui_base::desktop().openUrl = [&](const QUrl& u) { opened << u; };
         withList(f, [&](FrmJianKaoList* list) { list->findChild<QPushButton*>("btnHelp")->click(); });
         const bool ran = withPlan(f, 1, [&](FrmJianKaoAdd* w) {
-            // Without hooks the two spreadsheet commands are off.
+            // Opened from the home page, the plan window has the spreadsheet
+            // dialogs as its hooks.
             auto* importAction = w->findChild<QAction*>("actImport");
             auto* exportAction = w->findChild<QAction*>("actExport");
-            QVERIFY(!importAction->isEnabled() && !exportAction->isEnabled());
+            QVERIFY(importAction->isEnabled() && exportAction->isEnabled());
+            QString shown;
+            test::whenModal([&](QDialog* d) {
+                shown = d->windowTitle();
+                d->reject();
+            });
+            importAction->trigger();
+            QCOMPARE(shown, QString("从Excel导入数据"));
+            test::whenModal([&](QDialog* d) {
+                shown = d->windowTitle();
+                d->reject();
+            });
+            exportAction->trigger();
+            QCOMPARE(shown, QString("导出监考数据"));
             w->findChild<QAction*>("actHelp")->trigger();
         });
         ui_base::desktop() = saved;

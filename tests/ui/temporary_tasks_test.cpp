@@ -327,7 +327,16 @@ private slots:
         QCOMPARE(s.KbOpenMode(), 1);
         QVERIFY(!s.BanLocked(1));
 
-        // "寻找教师代课" calls the hook the application set.
+        // "寻找教师代课" opens the free-teacher window in its substitution mode.
+        QString opened;
+        test::whenModal([&](QDialog* d) {
+            opened = d->windowTitle();
+            d->reject();
+        });
+        QTest::mouseClick(child<QPushButton>(tab, "btnChnMode"), Qt::LeftButton);
+        QCOMPARE(opened, QString("临时代课"));
+        QVERIFY(!f.session().dataDirty());
+        // It calls whatever hook is set.
         int asked = 0;
         tab->setFindSubstituteHook([&] { ++asked; });
         QTest::mouseClick(child<QPushButton>(tab, "btnChnMode"), Qt::LeftButton);

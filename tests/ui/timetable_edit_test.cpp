@@ -28,6 +28,7 @@
 #include "support/json_value.h"
 #include "support/table_dump.h"
 #include "support/ui/app_fixture.h"
+#include "support/ui/modal.h"
 #include "timetable/timetable_state.h"
 #include "timetable/ui/frm_show_kb_info.h"
 #include "timetable/ui/timetable_tab.h"
@@ -529,8 +530,15 @@ private slots:
                  std::string("未命名调代任务 B3"));
         QCOMPARE(db.queryText("SELECT substr(endtime, 1, 10) FROM kechenbd_list WHERE tmpkbid=2").value_or(""),
                  std::string("2030-05-06"));
-        // The permanent timetable has no such strip.
+        // "退回" from a task goes back to the task window ("开始临时调代课"); closing
+        // it returns home. The permanent timetable has no such strip.
+        QString returnedTo;
+        test::whenModal([&](QDialog* d) {
+            returnedTo = d->windowTitle();
+            d->reject();
+        });
         f.window().btnCancelClick();
+        QCOMPARE(returnedTo, QString("开始临时调代课"));
         f.session().view().KbOpenMode = 0;
         tab = enterTab(f);
         QVERIFY(!child<QWidget>(tab, "pnlTmpKbTime")->isVisible());

@@ -1146,9 +1146,11 @@ void TimetableTab::splitterMoved() {
     }
 }
 
+ViewOptions TimetableTab::viewOptions() const { return {chkShowKe_->isChecked(), chkShowOther_->isChecked()}; }
+
 void TimetableTab::rebuildView() {
     if (!state_ || !state_->loaded()) return;
-    const ViewOptions o{chkShowKe_->isChecked(), chkShowOther_->isChecked()};
+    const ViewOptions o = viewOptions();
     switch (view_.kind) {
         case ViewKind::Class: view_ = ShowKeBiao_B(*state_, view_.id, o); break;
         case ViewKind::Teacher: view_ = ShowKeBiao_T(*state_, view_.id, o); break;

@@ -235,6 +235,8 @@ public:
     // The strip's "寻找教师代课" (btnChnMode) of an open temporary timetable;
     // set by the application. Without a hook the button does nothing.
     void setFindSubstituteHook(std::function<void()> hook) { findSubstitute_ = std::move(hook); }
+    // What the cells of the view show now ("显示科目", "显示教师").
+    ViewOptions viewOptions() const;
     // The change list's "导出、打印被调动的表": every class ("B") and teacher ("T") it lists.
     void printChangedTables();
     // The check window while it exists (it is made with the first class view

@@ -76,7 +76,14 @@ SubjectTab::SubjectTab(session::Session& session, QWidget* parent)
     btnExceToKe->setToolTip("从EXCEL或WPS导入科目节数");
     connect(btnExceToKe, &QPushButton::clicked, this, &SubjectTab::importFromExcel);
     commands_ = {btnAdd, btnDel, btnTop, btnUp, btnDown, btnBottom, btnQz, btnTeshuset_, btnExceToKe};
-    for (QPushButton* b : commands_) bar->addWidget(b);
+    for (QPushButton* b : commands_)
+        if (b != btnExceToKe) bar->addWidget(b);
+    bar->addStretch();
+    layout->addLayout(bar);
+    // The second row: the spreadsheet commands and the per-class periods, so
+    // that the page still fits a 1024-pixel screen.
+    bar = new QHBoxLayout;
+    bar->addWidget(btnExceToKe);
     // Exporting only reads: a viewer may export too, so it is not one of the commands.
     auto* btnToExcel = button(this, "btnKeToExcel", "导出数据");
     btnToExcel->setToolTip("把科目及各年级节数导出为电子表格（可用于导入）");
