@@ -122,6 +122,9 @@ Result<ExportShape> sideBySide(spreadsheet::Workbook& book, const InvigilationPl
     ws.rows(6, 7).setNumberFormat("h:mm");
     ws.rows(3, 7).setWrap(false).setShrink(true);
     title(ws, kSheetTitle);
+    // The other rows keep their height; the title row is made high enough for
+    // its size-20 title itself, as not every spreadsheet program grows it.
+    ws.rows(1, 1).setRowHeight(27);
     ws.cell(2, 1).setText(kSheetNote);
     const char* heads[] = {"年级", "科目", "日期", "开考时间", "结束时间"};
     for (int i = 0; i < 5; ++i) ws.cell(3 + i, 1).setText(heads[i]);

@@ -160,6 +160,7 @@ TEST(InvigilationExport, SideBySideColumns) {
     auto shape = writePlanExport(book, PlanExport::SideBySide, p, s.m);
     ASSERT_TRUE(shape.isOk()) << shape.message();
     const auto& ws = book.sheet(0);
+    EXPECT_GE(ws.rowHeight(1), 26) << "the size-20 title does not run into the note below it";
     // Columns: B 初一 语文, C 初一 数学, D 初二 语文, E 初二 英语, F 初二 数学; rooms A, B, C in rows 8..10.
     EXPECT_EQ(shape->lastColumn, 6);
     EXPECT_EQ(shape->lastRow, 10);
