@@ -31,6 +31,7 @@
 #include "output/ui/frm_pr_kb_all.h"
 #include "session/session.h"
 #include "timetable/ui/assignment_window.h"
+#include "timetable/ui/master_grid.h"
 #include "timetable/ui/master_window.h"
 #include "timetable/ui/timetable_tab.h"
 #include "versions/ui/frm_free_tea.h"
@@ -119,8 +120,16 @@ void installTabs(MainWindow& window) {
     window.setEditorTab(ui_base::TabId::KbAll, master, master);
     auto* assignments = new timetable::ui::AssignmentWindow(window.session());
     window.setEditorTab(ui_base::TabId::RkAll, assignments, assignments);
-    auto showView = [&window, timetableTab, master, assignments](int selKB, int id) {
-        if (selKB == 3) {
+    // "分布" of the three pages: the distribution of the working state.
+    auto openDistribution = [&window] {
+        const timetable::TimetableState* state = window.session().timetable();
+        if (state && state->loaded()) versions::ui::showDistribution(window.session(), *state, &window);
+    };
+    timetableTab->openDistribution = openDistribution;
+    auto showView = [&window, timetableTab, master, assignments, openDistribution](int selKB, int id) {
+        if (selKB == timetable::ui::kDistributionView) {
+            openDistribution();
+        } else if (selKB == 3) {
             window.switchTab(ui_base::TabId::KbAll);
             master->showMaster();
         } else if (selKB == 4) {

@@ -6,6 +6,7 @@
 // chips, undo and redo redrawing every row, the class-name lock, the popup's
 // highlights and views, and the read-only master assignment table.
 #include <QCheckBox>
+#include <QDialog>
 #include <QFrame>
 #include <QMenu>
 #include <QPushButton>
@@ -21,6 +22,7 @@
 #include "store/database.h"
 #include "support/cli_runner.h"
 #include "support/ui/app_fixture.h"
+#include "support/ui/modal.h"
 // The evaluations' member `slots` is a Qt keyword macro.
 #pragma push_macro("slots")
 #undef slots
@@ -526,6 +528,23 @@ private slots:
         }
         auto* tab = qobject_cast<TimetableTab*>(f.window().tabPage(TabId::Kb));
         QCOMPARE(tab->view().kind, timetable::ViewKind::Teacher);
+
+        // "分布" of the three pages opens the distribution window.
+        auto distributionFrom = [&](QWidget* page, const char* button) {
+            QString shown;
+            test::whenModal([&](QDialog* d) {
+                shown = d->windowTitle();
+                d->reject();
+            });
+            QTest::mouseClick(child<QPushButton>(page, button), Qt::LeftButton);
+            return shown;
+        };
+        QCOMPARE(distributionFrom(f.window().tabPage(TabId::RkAll), "btnSeePos3"), QString("教师、课程分布情况"));
+        QTest::mouseClick(child<QPushButton>(f.window().tabPage(TabId::RkAll), "btnKbRkToBan"), Qt::LeftButton);
+        QCOMPARE(f.window().visibleTab(), TabId::Kb);
+        QCOMPARE(distributionFrom(tab, "btnSeePos"), QString("教师、课程分布情况"));
+        QTest::mouseClick(child<QPushButton>(tab, "btnBiao3"), Qt::LeftButton);
+        QCOMPARE(distributionFrom(f.window().tabPage(TabId::KbAll), "btnSeePos2"), QString("教师、课程分布情况"));
     }
 
     // A viewer sees the master page but cannot drag, take out or lock.

@@ -18,7 +18,8 @@ AssignmentWindow::AssignmentWindow(session::Session& session, QWidget* parent) :
     auto* outer = new QVBoxLayout(this);
     auto* top = new QHBoxLayout;
     addViewButtons(this, top, session_,
-                   {{"btnKbRkToBan", "班级表", 1}, {"btnKbRkToTea", "教师表", 2}, {"btnKbRkToAll", "总课程表", 3}},
+                   {{"btnKbRkToBan", "班级表", 1}, {"btnKbRkToTea", "教师表", 2}, {"btnKbRkToAll", "总课程表", 3},
+                    {"btnSeePos3", "分布", kDistributionView}},
                    showView);
     top->addSpacing(12);
     chkKbRkShow1_ = new QCheckBox("显示科目", this);

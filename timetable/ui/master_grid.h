@@ -145,6 +145,10 @@ private:
     QString hint_;
 };
 
+// The code of the "分布" button among the view buttons (1 class, 2 teacher,
+// 3 master timetable, 4 master assignment table): the distribution window.
+inline constexpr int kDistributionView = 5;
+
 // The buttons of the master pages that switch to another view of the timetable
 // tabs: each {objectName, caption, selKB} calls `showView` (when set) with the
 // class (1) or teacher (2) last on view, or 0 for a master page.

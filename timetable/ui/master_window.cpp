@@ -47,7 +47,8 @@ void MasterWindow::buildUi() {
     auto* top = new QHBoxLayout;
     // The other views of the timetable tabs.
     addViewButtons(this, top, session_,
-                   {{"btnKbAllToBan", "班级表", 1}, {"btnKbAllToTea", "教师表", 2}, {"btnKbAllToRk", "总任课表", 4}},
+                   {{"btnKbAllToBan", "班级表", 1}, {"btnKbAllToTea", "教师表", 2}, {"btnKbAllToRk", "总任课表", 4},
+                    {"btnSeePos2", "分布", kDistributionView}},
                    showView);
     top->addSpacing(12);
     auto group = [this, top](const char* n1, const char* t1, const char* n2, const char* t2, QRadioButton*& a,

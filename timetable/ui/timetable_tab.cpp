@@ -677,6 +677,13 @@ void TimetableTab::buildUi() {
         openPrint(classes, teachers, rooms);
     });
     edits->addWidget(btnPrKb);
+    auto* btnSeePos = new QPushButton("分布", this);
+    btnSeePos->setObjectName("btnSeePos");
+    btnSeePos->setToolTip("教师、课程分布情况");
+    connect(btnSeePos, &QPushButton::clicked, this, [this] {
+        if (state_ && state_->loaded() && openDistribution) openDistribution();
+    });
+    edits->addWidget(btnSeePos);
     edits->addStretch(1);
     chkShowInfo_ = new QCheckBox("检测窗口", this);
     chkShowInfo_->setObjectName("chkShowInfo");

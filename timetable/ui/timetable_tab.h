@@ -232,6 +232,9 @@ public:
     std::function<void(std::vector<int> classes, std::vector<int> teachers, std::vector<int> rooms)> openPrint;
     // The change list's "调课通知": notices of the working state against the base.
     std::function<void()> openChangeNotices;
+    // "分布" (btnSeePos): the distribution of lessons over periods and days of
+    // the working state. Set by the application.
+    std::function<void()> openDistribution;
     // The strip's "寻找教师代课" (btnChnMode) of an open temporary timetable;
     // set by the application. Without a hook the button does nothing.
     void setFindSubstituteHook(std::function<void()> hook) { findSubstitute_ = std::move(hook); }
