@@ -51,16 +51,8 @@ int save(const spreadsheet::Workbook& book, const std::string& output) {
 int runFree(const Args& given) {
     std::vector<std::string> rest;
     std::optional<std::string> output;
-    const auto& all = given.all();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != "-o") {
-            rest.push_back(all[i]);
-            continue;
-        }
-        if (output) return usageError(kUsage, "-o is given more than once");
-        if (i + 1 >= all.size() || all[i + 1].empty()) return usageError(kUsage, "-o needs a value");
-        output = all[++i];
-    }
+    if (Status st = given.takeOutput(output, rest); !st) return usageError(kUsage, st.message());
+    if (output && output->empty()) return usageError(kUsage, "-o needs a value");
     const Args args(rest);
     const std::vector<std::string> withValue = {"--free", "--busy", "--date", "--task"};
     if (Status st = args.checkOptions(withValue, {"--distribution", "--json"}); !st)

@@ -29,16 +29,7 @@ int runTemplate(const Args& given) {
     // "-o OUT" is the one short option: taken out before the long ones are checked.
     std::vector<std::string> rest;
     std::optional<std::string> output;
-    const auto& all = given.all();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != "-o") {
-            rest.push_back(all[i]);
-            continue;
-        }
-        if (output) return usageError(usageLine(), "-o is given more than once");
-        if (i + 1 >= all.size()) return usageError(usageLine(), "-o needs a value");
-        output = all[++i];
-    }
+    if (Status st = given.takeOutput(output, rest); !st) return usageError(usageLine(), st.message());
     const Args args(rest);
     const TemplateKind* kind = nullptr;
     for (const auto& k : templateKinds())

@@ -29,16 +29,7 @@ std::string tenthsText(int v) { return formatTenths(v); }
 int runWorkload(const Args& given) {
     std::vector<std::string> rest;
     std::optional<std::string> output;
-    const auto& all = given.all();
-    for (std::size_t i = 0; i < all.size(); ++i) {
-        if (all[i] != "-o") {
-            rest.push_back(all[i]);
-            continue;
-        }
-        if (output) return usageError(kUsage, "-o is given more than once");
-        if (i + 1 >= all.size()) return usageError(kUsage, "-o needs a value");
-        output = all[++i];
-    }
+    if (Status st = given.takeOutput(output, rest); !st) return usageError(kUsage, st.message());
     const Args args(rest);
     const std::vector<std::string> withValue = {"--from", "--to"};
     if (Status st = args.checkOptions(withValue, {"--weekly", "--json"}); !st) return usageError(kUsage, st.message());

@@ -69,6 +69,19 @@ bool Args::has(const std::string& flag) const {
     return false;
 }
 
+Status Args::takeOutput(std::optional<std::string>& output, std::vector<std::string>& rest) const {
+    for (std::size_t i = 0; i < args_.size(); ++i) {
+        if (args_[i] != "-o") {
+            rest.push_back(args_[i]);
+            continue;
+        }
+        if (output) return refuse("-o is given more than once");
+        if (i + 1 >= args_.size()) return refuse("-o needs a value");
+        output = args_[++i];
+    }
+    return Status::ok();
+}
+
 std::optional<std::string> Args::value(const std::string& flag) const {
     for (std::size_t i = 0; i + 1 < args_.size(); ++i)
         if (args_[i] == flag) return args_[i + 1];

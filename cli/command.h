@@ -24,6 +24,10 @@ public:
     // value, a value given to a plain option, or an option given twice.
     Status checkOptions(const std::vector<std::string>& withValue, const std::vector<std::string>& plain) const;
     std::optional<std::string> value(const std::string& flag) const;
+    // Takes "-o OUT" (the one short option) out of the arguments: `output` gets
+    // OUT and `rest` every other argument, to be checked as long options.
+    // Refused when -o is given twice or without a value.
+    Status takeOutput(std::optional<std::string>& output, std::vector<std::string>& rest) const;
     const std::vector<std::string>& all() const { return args_; }
 
 private:
